@@ -1,0 +1,200 @@
+// What the DM client does not carry over and SQL puts right in the target:
+// the trustees, the people and date columns, the disabled lookup entries;
+// then the read-only marks of target and source and the closing line.
+
+#include "core/date_text.h"
+#include "core/program.h"
+#include "core/sql_text.h"
+#include "core/text.h"
+#include "forms/main_window.h"
+#include "transfer/transfer.h"
+
+namespace transfer {
+
+namespace {
+
+bool IsSet(const std::string& disabled) { return disabled == "1" || disabled == "Y"; }
+
+std::string DateExpression(bool oracle, const std::string& text) {
+    const std::string value = core::DoubleApostrophes(text);
+    return oracle ? "TO_DATE('" + value + "', 'RRRR-MON-DD HH24:MI:SS')" : "TRY_CAST('" + value + "' AS DATETIME)";
+}
+
+}  // namespace
+
+bool DocumentTransfer::WriteTargetSecurity() {
+    auto& s = p_.session;
+    auto& sql = s.PcdSql;
+    const std::string m = Num(v_.TargetDocNumber);
+    auto run = [&](const std::string& statement) {
+        p_.RunSQL(statement);
+        const int32_t affected = sql->RowsAffected();
+        sql->ReleaseResults();
+        return affected;
+    };
+    auto closeProfile = [&] {
+        if (s.CurrentProfile) {
+            s.CurrentProfile->Close();
+            s.CurrentProfile.reset();
+        }
+    };
+    closeProfile();
+    const std::string clear = "DELETE FROM [OWNER].SECURITY WHERE THING = (SELECT SYSTEM_ID FROM [OWNER].PROFILE "
+                              "WHERE DOCNUMBER = " + m + ")";
+    if (v_.TrusteeRows.empty() || v_.SourceSecurityValue == 0) {
+        run("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 0 WHERE DOCNUMBER = " + m);
+        run(clear);
+        run("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255, SYSTEM_ID FROM "
+            "[OWNER].PROFILE WHERE DOCNUMBER = " + m);
+    } else {
+        const std::string libName = s.ConnectedLibrary->Name();
+        p_.ShowStatus("Processing " + Num(static_cast<int64_t>(v_.TrusteeRows.size())) +
+                      " security entries for document #" + m + " in library " + libName);
+        p_.Separator();
+        run("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 1 WHERE DOCNUMBER = " + m);
+        run(clear);
+        for (const auto& trustee : v_.TrusteeRows) {
+            const std::string id = core::StripQuotes(trustee.TrusteeId);
+            const std::string rights = dm::FormatWhole(dm::LeadingNumber(trustee.Rights));
+            const bool user = dm::LeadingNumber(trustee.Kind) == 0;
+            p_.WriteLog((user ? "Adding user " : "Adding group ") + trustee.TrusteeId);
+            p_.Separator();
+            const int32_t added =
+                user ? run("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT PE.SYSTEM_ID, " +
+                           rights + ", PR.SYSTEM_ID FROM [OWNER].PEOPLE PE, [OWNER].PROFILE PR WHERE PE.USER_ID = '" +
+                           id + "' AND PR.DOCNUMBER = " + m)
+                     : run("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT GR.SYSTEM_ID, " +
+                           rights + ", PR.SYSTEM_ID FROM [OWNER].GROUPS GR, [OWNER].PROFILE PR WHERE GR.GROUP_ID = '" +
+                           id + "' AND PR.DOCNUMBER = " + m);
+            if (added < 1) {
+                p_.WriteLog(std::string("Warning: ") + (user ? "User " : "Group ") + trustee.TrusteeId +
+                            " is not known in library " + libName + " - no access granted to it for document #" + m);
+                p_.Separator();
+            }
+        }
+        if (p_.facts.HasSecurityLink) {
+            run("UPDATE [OWNER].PROFILE SET SECURITY_LINK = SYSTEM_ID WHERE DOCNUMBER = " + m);
+        }
+        closeProfile();
+        p_.WriteLog("Opening Profile Object for document #" + m + " in library " + libName);
+        s.CurrentProfile = s.ConnectedLibrary->GetProfile(v_.TargetDocNumber);
+        p_.Separator();
+        if (s.CurrentProfile) {
+            if (auto trustees = s.CurrentProfile->Trustees()) {
+                p_.WriteLog(Num(trustees->Count()) + " Trustees added for Document #" + m);
+            }
+        }
+    }
+    closeProfile();
+    p_.Separator();
+    return true;
+}
+
+bool DocumentTransfer::WritePeopleColumns() {
+    if (v_.PeopleLinks.empty()) return true;
+    if (!Connect(v_.TargetLibrary)) return false;
+    std::string statement;
+    for (const auto& link : v_.PeopleLinks) {
+        if (link.ColumnName.empty() || link.UserId.empty()) continue;
+        const std::string id = core::StripQuotes(link.UserId);
+        // A user the target does not know leaves the column as the DM wrote it.
+        if (Scalar("SELECT COUNT(*) FROM [OWNER].PEOPLE WHERE USER_ID = '" + id + "'").ToLong() == 0) {
+            p_.WriteLog("Warning: " + link.UserId + " is not a user of library " + v_.TargetLibrary + " - " +
+                        link.ColumnName + " of document #" + Num(v_.TargetDocNumber) + " keeps its value");
+            p_.Separator();
+            continue;
+        }
+        statement += statement.empty() ? "UPDATE [OWNER].PROFILE SET " : ", ";
+        statement += link.ColumnName + " = (SELECT SYSTEM_ID FROM [OWNER].PEOPLE WHERE USER_ID = '" + id + "')";
+    }
+    if (statement.empty()) return true;
+    p_.WriteLog("Processing additional user values");
+    p_.Separator();
+    p_.RunSQL(statement + " WHERE DOCNUMBER = " + Num(v_.TargetDocNumber));
+    p_.session.PcdSql->ReleaseResults();
+    return true;
+}
+
+void DocumentTransfer::RedisableLookupEntries() {
+    if (!v_.LookupsEnabled) return;
+    auto& sql = p_.session.PcdSql;
+    auto run = [&](const std::string& statement) {
+        p_.RunSQL(statement);
+        sql->ReleaseResults();
+    };
+    for (const auto& link : v_.PeopleLinks) {
+        if (!IsSet(link.TargetDisabled)) continue;
+        run("UPDATE [OWNER].PEOPLE SET DISABLED = '1' WHERE USER_ID = '" + core::StripQuotes(link.UserId) + "'");
+    }
+    if (!v_.SourceClientId.empty() && !v_.SourceMatterId.empty()) {
+        const std::string client = core::StripQuotes(v_.SourceClientId);
+        if (IsSet(v_.TargetClientDisabled)) {
+            run("UPDATE [OWNER].CLIENT SET DISABLED = '1' WHERE CLIENT_ID = '" + client + "'");
+        }
+        if (IsSet(v_.TargetMatterDisabled)) {
+            run("UPDATE [OWNER].MATTER SET DISABLED = '1' WHERE MATTER_ID = '" + core::StripQuotes(v_.SourceMatterId) +
+                "' AND CLIENT_ID = (SELECT SYSTEM_ID FROM [OWNER].CLIENT WHERE CLIENT_ID = '" + client + "')");
+        }
+    }
+    v_.LookupsEnabled = false;
+}
+
+bool DocumentTransfer::WriteDateColumns() {
+    if (v_.DateColumnList.empty() || v_.DateColumns.empty()) return true;
+    p_.WriteLog("Processing date values");
+    p_.Separator();
+    if (!Connect(v_.TargetLibrary)) return false;
+    const bool oracle = core::IsOracle(p_.facts.DatabaseEngine);
+    std::string statement;
+    for (const auto& column : v_.DateColumns) {
+        if (column.Value.empty()) continue;
+        statement += statement.empty() ? "UPDATE [OWNER].PROFILE SET " : ", ";
+        statement += column.ColumnName + " = " + DateExpression(oracle, column.Value);
+    }
+    if (statement.empty()) return true;
+    p_.RunSQL(statement + " WHERE DOCNUMBER = " + Num(v_.TargetDocNumber));
+    p_.session.PcdSql->ReleaseResults();
+    return true;
+}
+
+void DocumentTransfer::MarkTargetReadOnly() {
+    if (p_.MainWindow.CheckMakeReadOnlyTarget.Value() == 0 && !v_.SourceReadOnly) return;
+    const std::string m = Num(v_.TargetDocNumber);
+    p_.WriteLog("Making target document #" + m + " readonly in library " + p_.ConnectedLibraryName());
+    p_.Separator();
+    const std::string date = v_.SourceReadOnlyDate.empty() ? NowText() : v_.SourceReadOnlyDate;
+    p_.RunSQL("UPDATE [OWNER].PROFILE SET READONLY = 'Y', STATUS = 19, PD_OBJ_TYPE = '1', READONLY_DATE = " +
+              DateExpression(core::IsOracle(p_.facts.DatabaseEngine), date) + " WHERE DOCNUMBER = " + m);
+    p_.session.PcdSql->ReleaseResults();
+}
+
+// The source of a Transfer is marked transferred; the source of a Copy is
+// marked read-only when asked to or when it was read-only already.
+bool DocumentTransfer::MarkSourceReadOnly() {
+    auto& w = p_.MainWindow;
+    const bool transfer = w.OptionTransfer.Value();
+    if (!transfer && !w.OptionCopy.Value()) return true;
+    if (!transfer && w.CheckMakeReadOnlySource.Value() == 0 && !v_.SourceReadOnly) return true;
+    if (!Connect(v_.SourceLibrary)) return false;
+    const std::string n = Num(v_.DocNumber);
+    p_.WriteLog("Making sure that source document #" + n + " is readonly in library " + p_.ConnectedLibraryName());
+    p_.Separator();
+    const std::string date = v_.SourceReadOnlyDate.empty() ? NowText() : v_.SourceReadOnlyDate;
+    v_.SourceMarked = true;
+    p_.RunSQL("UPDATE [OWNER].PROFILE SET READONLY = 'Y', STATUS = " + std::string(transfer ? "4" : "19") +
+              ", PD_OBJ_TYPE = '1', READONLY_DATE = " + DateExpression(core::IsOracle(p_.facts.DatabaseEngine), date) +
+              " WHERE DOCNUMBER = " + n);
+    p_.session.PcdSql->ReleaseResults();
+    return true;
+}
+
+void DocumentTransfer::FinishTransfer() {
+    auto now = platform::ToLocal(p_.platform.clock.Now());
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
+    p_.WriteLog("Finished processing document #" + Num(v_.DocNumber) + " on " + date + " at " + core::TimeAmPm(now));
+    p_.Separator();
+    v_.TransferResult = -1;
+}
+
+}  // namespace transfer
