@@ -185,7 +185,16 @@ void ArchiveRun::Button_Go_Click() {
         p.MonitorHeartbeat();
         rightsChecked_.assign(w.LibBox.Count(), false);
         p.MonitorHeartbeat();
-        if (!FirstPassDoneFlag) core::QueueRows(p).RemoveOrphans();
+        if (!FirstPassDoneFlag) {
+            core::QueueRows(p).RemoveOrphans();
+            // What killed runs left that no queued document will end.
+            const std::string source = p.ConnectedLibraryName();
+            core::HeldCheck quiet(p, w.CheckLogMethod, 0);
+            for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
+                const auto& item = w.LibBox.Item(entry);
+                if (item.checked && Upper(item.text) != Upper(source)) transfer_->TidyTarget(source, item.text);
+            }
+        }
 
         w.ListResults.Clear();
         w.LabelStatus.SetForeColor(kDarkRed);
@@ -570,19 +579,22 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
     } else {
         ++DocsSucceeded;
         ++RunSucceeded;
-        queue.EndDone(source, target, docNumber, run.LockOwnerName);
+        // The target's own queue row of the new document goes before the
+        // source's row: a run cut short in between finds the document again
+        // and ends what is left of it.
+        if (r > 0) {
+            int row = p.LibraryArray.FindRow(target);
+            if (row > 0 && dm::LeadingNumber(p.LibraryArray.Cell(row, core::LibraryCache::kQueueTable)) != 0) {
+                core::QueueRows(p).DeleteEchoRows(target, source, r);
+            }
+        }
+        if (queue.EndDone(source, target, docNumber, run.LockOwnerName) > 0) transfer_->QueueRowEnded();
         setState("Finished");
         // The document stands archived; the folders it is missing from
         // make the run a failure all the same.
         if (const int32_t notFiled = transfer_->FilingFailures(); notFiled > 0) {
             RunFilingFailures += notFiled;
             Failed(1);
-        }
-    }
-    if (r > 0) {
-        int row = p.LibraryArray.FindRow(target);
-        if (row > 0 && dm::LeadingNumber(p.LibraryArray.Cell(row, core::LibraryCache::kQueueTable)) != 0) {
-            core::QueueRows(p).DeleteEchoRows(target, source, r);
         }
     }
     --DocsRemaining;

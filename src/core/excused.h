@@ -14,12 +14,16 @@ enum class Excused {
     // The end-of-run save of the options: every run saves them all again
     // at its end.
     kSettingsSave,
+    // The drop of a complete copy's mark once its queue row has ended: every
+    // run drops the marks of copies whose queue row is gone.
+    kCopyMarkDrop,
 };
 
 // The reason, for the log line that tells of the refusal.
 constexpr std::string_view ExcuseReason(Excused excused) {
     switch (excused) {
         case Excused::kSettingsSave: return "every run saves its options again at its end";
+        case Excused::kCopyMarkDrop: return "every run drops the marks of copies whose queue row has ended";
     }
     return "";
 }

@@ -78,6 +78,12 @@ bool Folders::AddFolderItem(int32_t item, int32_t folder, const std::string& ite
                     alreadyFiled = true;
                 }
             }
+            // Filed by an earlier run whose sort was cut short: the order
+            // of the folder is mended now (an ordered folder costs a read).
+            if (alreadyFiled && !SortFolders(folder, folderLibrary)) {
+                p.WriteLog("Error: Unable to sort the parent folder " + folderLibrary);
+                p.Separator();
+            }
 
             if (!alreadyFiled) {
                 p.Separator();

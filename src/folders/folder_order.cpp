@@ -1,8 +1,10 @@
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/dm_calls.h"
 #include "core/program.h"
+#include "core/sql_transaction.h"
 #include "core/text.h"
 #include "dmclient/dm_error.h"
 #include "dmclient/variant.h"
@@ -46,7 +48,10 @@ bool SortOneFolder(core::Program& p, const std::string& parent) {
     // A folder of one item is checked too: once its first or last item is
     // removed, the one that remains may have lost its first flag or still
     // point at the removed row.
+    // The chain is relinked in one unit: cut short, it leaves the old
+    // chain or the new one, never a mix (two first items, a loop).
     bool changed = false;
+    std::optional<core::SqlTransaction> unit;
     for (size_t j = 0; j < rows.size(); ++j) {
         const std::string wantedNext = j + 1 == rows.size() ? "0" : Whole(rows[j + 1].systemId);
         const std::string wantedFirst = j == 0 ? "Y" : "N";
@@ -54,10 +59,11 @@ bool SortOneFolder(core::Program& p, const std::string& parent) {
                              wantedFirst == core::Upper(rows[j].isFirst);
         if (inOrder) continue;
         changed = true;
-        p.RunSQL("UPDATE [OWNER].FOLDER_ITEM SET " + next + " = " + wantedNext + ", ISFIRST = '" + wantedFirst +
-                 "' WHERE SYSTEM_ID = " + rows[j].systemId);
-        sql->ReleaseResults();
+        if (!unit) unit.emplace(p);
+        unit->Run("UPDATE [OWNER].FOLDER_ITEM SET " + next + " = " + wantedNext + ", ISFIRST = '" + wantedFirst +
+                  "' WHERE SYSTEM_ID = " + rows[j].systemId);
     }
+    if (unit) unit->Finish();
     return changed;
 }
 

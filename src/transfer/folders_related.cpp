@@ -302,8 +302,9 @@ bool DocumentTransfer::RelinkRelatedItems() {
     const std::string targetName = p_.ConnectedLibraryName();
     p_.WriteLog("Processing " + Num(static_cast<int64_t>(v_.RelatedRows.size())) +
                 " related document(s) for document #" + m);
-    run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m + " OR (ITEM2 = " + m +
-        " AND (REMOTE_LIBRARY = 0 OR REMOTE_LIBRARY = -1))");
+    // Only the copy's own relations are written anew: a relation another
+    // copy holds to it (made while this one waited for a retry) stays.
+    run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m);
     bool marked = false;
     for (const auto& row : v_.RelatedRows) {
         int32_t other = 0;

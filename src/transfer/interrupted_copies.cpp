@@ -2,9 +2,15 @@
 // their marks (arrival_mark.h) before anything new is built: a half-built
 // copy goes; a complete one that only kept its mark loses the mark.
 
+#include "core/dm_calls.h"
+#include "core/excused.h"
 #include "core/program.h"
+#include "core/queue_rows.h"
 #include "core/sql_text.h"
+#include "core/text.h"
+#include "transfer/activity_log_entry.h"
 #include "transfer/arrival_mark.h"
+#include "transfer/date_values.h"
 #include "transfer/transfer.h"
 
 namespace transfer {
@@ -41,8 +47,16 @@ bool DocumentTransfer::RepairInterruptedCopies() {
             continue;
         }
         if (ProfileExists(mark.DocNumber) && IsCopyOfSource(mark.DocNumber)) {
-            // Complete and recorded here: the source's part is what is left.
-            if (v_.FinishOnly) {
+            // Complete and recorded here: the source's part is what is left,
+            // or only the end of its queue row. A source edited since is
+            // copied anew, and this copy is replaced as an earlier one.
+            bool finish = !v_.FinishOnly;
+            if (finish) {
+                const auto unchanged = SourceUnchangedSince(mark.DocNumber);
+                if (!unchanged) return false;
+                finish = *unchanged;
+            }
+            if (!finish) {
                 DropArrivalMark(p_, mark.SystemId);
                 continue;
             }
@@ -58,6 +72,24 @@ bool DocumentTransfer::RepairInterruptedCopies() {
     return true;
 }
 
+std::optional<bool> DocumentTransfer::SourceUnchangedSince(int32_t copy) {
+    const dm::Variant copyEdited = Scalar("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy));
+    if (!Connect(v_.SourceLibrary)) return std::nullopt;
+    Read("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber));
+    auto& sql = p_.session.PcdSql;
+    const bool found = sql->RowCount() > 0;
+    const dm::Variant sourceEdited = sql->ColumnValue(1);
+    sql->ReleaseResults();
+    if (!Connect(v_.TargetLibrary)) return std::nullopt;
+    // A Move that removed its source left only the mark.
+    if (!found || MinuteBoundaries(copyEdited, sourceEdited) <= 0) return true;
+    p_.WriteLog("Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
+                " was edited since its copy #" + Num(copy) + " in library " + v_.TargetLibrary +
+                " was made - it is copied anew");
+    p_.Separator();
+    return false;
+}
+
 bool DocumentTransfer::RemoveInterruptedCopy(int32_t docNumber) {
     const std::string& t = v_.TargetLibrary;
     p_.WriteLog("Document #" + Num(docNumber) + " in library " + t + " is an incomplete copy of document #" +
@@ -67,6 +99,87 @@ bool DocumentTransfer::RemoveInterruptedCopy(int32_t docNumber) {
     Fail("Error: The incomplete copy #" + Num(docNumber) + " of document #" + Num(v_.DocNumber) + " in library " + t +
          " could not be removed - the document will be tried again later");
     return false;
+}
+
+}  // namespace transfer
+
+namespace transfer {
+
+void DocumentTransfer::DropCopyMark(int32_t markId, int32_t copy) {
+    const bool dropped = p_.RunSQLAccepted("DELETE FROM [OWNER].ACTIVITYLOG WHERE SYSTEM_ID = " + Num(markId));
+    if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
+    if (dropped) return;
+    p_.WriteLog("Warning: Library " + p_.ConnectedLibraryName() + " refused to drop the mark of document #" + Num(copy) +
+                " - " + std::string(core::ExcuseReason(core::Excused::kCopyMarkDrop)));
+    p_.Separator();
+}
+
+void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {
+    SweepAbandonedTempFolders();
+    const std::string connected = p_.ConnectedLibraryName();
+    auto& sql = p_.session.PcdSql;
+    struct Mark {
+        int32_t id, copy, source;
+    };
+    std::vector<Mark> ended;
+    core::PassOver([&] {
+        if (!p_.ConnectLibrary(targetLibrary)) return;
+        // Numbered marks only: a copy whose number the mark never learnt is
+        // the next transfer's of its document to judge.
+        if (!p_.RunSQLAccepted("SELECT SYSTEM_ID, DOCNUMBER, REF_DOCUMENT, ACTIVITY_DESC FROM [OWNER].ACTIVITYLOG "
+                               "WHERE REF_DOCUMENT < 0 AND ACTIVITY_TYPE = 0 AND DOCNUMBER > 0")) {
+            sql->ReleaseResults();
+            return;
+        }
+        std::vector<std::pair<Mark, std::string>> rows;
+        for (bool more = sql->RowCount() > 0; more; more = sql->NextRow()) {
+            rows.push_back({{sql->ColumnValue(1).ToLong(), sql->ColumnValue(2).ToLong(), -sql->ColumnValue(3).ToLong()},
+                            sql->ColumnValue(4).ToText()});
+        }
+        sql->ReleaseResults();
+        // Marks of this source only; the description may take a read.
+        std::vector<Mark> marks;
+        for (const auto& [mark, description] : rows) {
+            if (description == ActivityDescription(p_, ArrivalMarkText(sourceLibrary, mark.source))) marks.push_back(mark);
+        }
+        for (const auto& mark : marks) {
+            // Complete and recorded here: the copy stands, and the mark only
+            // waited for the queue row's end.
+            const bool recorded =
+                p_.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES "
+                                  "RL ON RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " +
+                                  Num(mark.copy) + " AND A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT = " +
+                                  Num(mark.source) + " AND RL.LIBRARY_NAME = '" +
+                                  core::DoubleApostrophes(sourceLibrary) + "'") &&
+                sql->ColumnValue(1).ToLong() > 0;
+            sql->ReleaseResults();
+            if (recorded) ended.push_back(mark);
+        }
+        if (ended.empty() || !p_.ConnectLibrary(sourceLibrary)) return;
+        // Ended only when the source queues the document for the target no
+        // more: a row still there, pending, locked or parked, keeps the mark.
+        std::vector<Mark> gone;
+        for (const auto& mark : ended) {
+            const bool queued =
+                !p_.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING " +
+                                   core::queue_sql::MatchCondition({targetLibrary, "", mark.source})) ||
+                sql->ColumnValue(1).ToLong() > 0;
+            sql->ReleaseResults();
+            if (!queued) gone.push_back(mark);
+        }
+        ended = gone;
+        if (ended.empty() || !p_.ConnectLibrary(targetLibrary)) return;
+        for (const auto& mark : ended) {
+            p_.WriteLog("Document #" + Num(mark.copy) + " in library " + targetLibrary +
+                        " is the complete copy of document #" + Num(mark.source) + " of library " + sourceLibrary +
+                        ", whose queue row has ended - its mark goes");
+            p_.Separator();
+            DropCopyMark(mark.id, mark.copy);
+        }
+    });
+    core::PassOver([&] {
+        if (!connected.empty()) p_.ConnectLibrary(connected);
+    });
 }
 
 }  // namespace transfer

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/program.h"
+#include "core/sql_transaction.h"
 #include "core/sql_text.h"
 #include "core/text.h"
 #include "forms/main_window.h"
@@ -296,14 +297,20 @@ bool DocumentTransfer::CheckOutVersionFiles() {
 
     // The check-outs' own rows go now; the source's state at entry comes
     // back at the end of the transfer.
-    p_.RunSQL("DELETE FROM [OWNER].CHECKOUT WHERE DOCNUMBER = " + n);
-    sql->ReleaseResults();
-    p_.RunSQL("UPDATE [OWNER].PROFILE SET STATUS = " + Num(v_.SourceStatus) + " WHERE DOCNUMBER = " + n);
-    sql->ReleaseResults();
-    v_.CheckOutsWritten = false;
+    // In one unit: the source is never left checked out with no check-out
+    // row, and a user's check-out row stays.
+    core::SqlTransaction unit(p_);
+    unit.Run("DELETE FROM [OWNER].CHECKOUT WHERE " + OwnCheckOuts());
+    unit.Run("UPDATE [OWNER].PROFILE SET STATUS = " + Num(v_.SourceStatus) + " WHERE DOCNUMBER = " + n);
+    const bool ended = unit.Finish();
+    if (ended) v_.CheckOutsWritten = false;
 
     s.CurrentVersion.reset();
     unlock("end");
+    if (!ended) {
+        Refused("the end of the check-outs of the source");
+        return false;
+    }
 
     if (v_.VersionRows.empty()) {
         Fail("Error: There are no versions that are available for Document #" + n);

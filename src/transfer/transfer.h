@@ -61,6 +61,8 @@ public:
     int32_t TransferDocument(const std::string& sourceLibrary, const std::string& targetLibrary,
                              int32_t docNumber) override;
     int32_t FilingFailures() const override { return v_.FilingFailures; }
+    void QueueRowEnded() override;
+    void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) override;
 
 private:
     // ---- Driver (transfer_driver.cpp) ------------------------------------------
@@ -78,12 +80,21 @@ private:
     // back: its own check-outs go, the rows it moved aside come back, and
     // the status follows the check-outs that remain.
     bool PutBackCheckOuts();
+    // The condition that picks the check-out rows this program's own
+    // check-outs of the source wrote.
+    std::string OwnCheckOuts() const;
     // A Move needs the right to remove its source before it builds anything.
     bool MaySourceBeRemoved();
 
     // ---- Copies a killed run left behind (interrupted_copies.cpp) -------------
     bool RepairInterruptedCopies();
     bool RemoveInterruptedCopy(int32_t docNumber);
+    // Drops a complete copy's mark in the connected library; a refusal is
+    // a warning (core/excused.h).
+    void DropCopyMark(int32_t markId, int32_t copy);
+    // Whether the source was not edited after its complete copy copy in
+    // the connected target was made; nothing when that cannot be told.
+    std::optional<bool> SourceUnchangedSince(int32_t copy);
     bool ApplySkipRules();
     bool RemoveTargetCopy();
     // The document of the target that a Move or Transfer of this call's
@@ -214,6 +225,12 @@ private:
     TransferValues v_;
     // The checked work of the call in hand (core/checked_work.h).
     core::CheckedWork* work_ = nullptr;
+    // The mark of the last document's complete copy: it stays until the run
+    // has ended the document's queue row, so that a run cut short in between
+    // finds the copy finished rather than building it again.
+    std::string heldMarkLibrary_;
+    int32_t heldMark_ = 0;
+    int32_t heldCopy_ = 0;
     TempFolder tempFolder_;
     bool tempFoldersSwept_ = false;
 };

@@ -3,6 +3,7 @@
 // steps, and the end with its rollback.
 
 #include <system_error>
+#include <utility>
 
 #include "core/checked_work.h"
 #include "core/date_text.h"
@@ -10,6 +11,7 @@
 #include "core/held_check.h"
 #include "core/program.h"
 #include "core/sql_text.h"
+#include "core/sql_transaction.h"
 #include "core/text.h"
 #include "forms/main_window.h"
 #include "removal/removal.h"
@@ -23,6 +25,7 @@ namespace transfer {
 int32_t DocumentTransfer::TransferDocument(const std::string& sourceLibrary, const std::string& targetLibrary,
                                            int32_t docNumber) {
     v_ = TransferValues{};
+    heldMark_ = 0;
     v_.SourceLibrary = sourceLibrary;
     v_.TargetLibrary = targetLibrary;
     v_.DocNumber = docNumber;
@@ -52,6 +55,16 @@ int32_t DocumentTransfer::TransferDocument(const std::string& sourceLibrary, con
     if (result != 0 && !Go(true)) result = 0;
     work_ = nullptr;
     return result;
+}
+
+void DocumentTransfer::QueueRowEnded() {
+    if (heldMark_ == 0) return;
+    const int32_t mark = std::exchange(heldMark_, 0);
+    const std::string connected = p_.ConnectedLibraryName();
+    core::GoOn(p_, "QueueRowEnded", [&] {
+        if (p_.ConnectLibrary(heldMarkLibrary_)) DropCopyMark(mark, heldCopy_);
+    });
+    core::PassOver([&] { p_.ConnectLibrary(connected); });
 }
 
 bool DocumentTransfer::Go(bool ok) {
@@ -281,16 +294,26 @@ bool DocumentTransfer::ApplySkipRules() {
     if (status == 3) {
         p_.WriteLog("Changing status from 3 (Checked Out) to 0 (Available)");
         p_.Separator();
-        // Put back on every way out (RestoreSourceState).
+        // Put back on every way out (RestoreSourceState). One unit, rows
+        // first: no moment leaves the source available with a user's
+        // check-out, a state the DM itself may hold and no repair may touch.
         v_.SourceStatusChanged = true;
         v_.CheckOutRowsMovedAside = true;
-        if (!WriteOrFail("UPDATE [OWNER].PROFILE SET STATUS = 0 WHERE DOCNUMBER = " + Num(n), "the status of the source") ||
-            !WriteOrFail("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " + Num(n),
-                         "the check-out rows of the source")) {
+        core::SqlTransaction unit(p_);
+        unit.Run("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " + Num(n));
+        unit.Run("UPDATE [OWNER].PROFILE SET STATUS = 0 WHERE DOCNUMBER = " + Num(n));
+        if (!unit.Finish()) {
+            Refused("the check-out state of the source");
             return false;
         }
     }
     return true;
+}
+
+std::string DocumentTransfer::OwnCheckOuts() const {
+    const std::string ownComment = OwnCheckOutComment(p_.session.ConnectedLibrary->UserId());
+    return "DOCNUMBER = " + Num(v_.DocNumber) + " AND COMMENTS = '" + core::DoubleApostrophes(ownComment) +
+           "' AND LOCATION LIKE '%" + TempFolder::Prefix() + Num(v_.DocNumber) + "_%'";
 }
 
 bool DocumentTransfer::PutBackCheckOuts() {
@@ -315,31 +338,30 @@ bool DocumentTransfer::PutBackCheckOuts() {
         }
     }
     sql->ReleaseResults();
-    if (!aside && !own && (!users || status != 0)) return true;
+    // Only what no one but an interrupted run of ours leaves: check-out
+    // rows moved aside, or the check-outs it made to copy the files. Any
+    // other state, a user's check-out of an available document included, is
+    // the DM's own and stays as it is.
+    if (!aside && !own) return true;
 
-    // What a run that ended in the middle of the source's state left: the
-    // check-outs it made to copy the files go, check-out rows it moved aside
-    // come back, and the status follows the check-outs that remain.
+    // The check-outs it made go, the rows it moved aside come back, and the
+    // status follows the check-outs that remain; in one unit, so that a
+    // repair cut short leaves what the next one recognises.
     p_.WriteLog("Document #" + n + " of library " + v_.SourceLibrary +
                 " was left by an interrupted run with its check-out state changed - putting it back");
     p_.Separator();
-    if (own && !WriteOrFail("DELETE FROM [OWNER].CHECKOUT WHERE DOCNUMBER = " + n + " AND COMMENTS = '" +
-                                core::DoubleApostrophes(ownComment) + "' AND LOCATION LIKE '%" + ownFolder + "%'",
-                            "the check-out rows of the source")) {
-        return false;
-    }
-    if (aside && !WriteOrFail("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " +
-                                  Num(-v_.DocNumber),
-                              "the check-out rows of the source")) {
-        return false;
-    }
+    core::SqlTransaction unit(p_);
+    if (own) unit.Run("DELETE FROM [OWNER].CHECKOUT WHERE " + OwnCheckOuts());
+    if (aside) unit.Run("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " + Num(-v_.DocNumber));
     const bool checkedOut = aside || users;
     // Only the two states a run moves the source between: available and
     // checked out.
-    if ((status != 0 && status != 3) || checkedOut == (status == 3)) return true;
-    return WriteOrFail("UPDATE [OWNER].PROFILE SET STATUS = " + std::string(checkedOut ? "3" : "0") +
-                           " WHERE DOCNUMBER = " + n,
-                       "the status of the source");
+    if ((status == 0 || status == 3) && checkedOut != (status == 3)) {
+        unit.Run("UPDATE [OWNER].PROFILE SET STATUS = " + std::string(checkedOut ? "3" : "0") + " WHERE DOCNUMBER = " + n);
+    }
+    if (unit.Finish()) return true;
+    Refused("the check-out state of the source");
+    return false;
 }
 
 // The target's copy of a source document that is gone, archived or marked
@@ -525,12 +547,13 @@ int32_t DocumentTransfer::EndTransfer() {
         passOver([&] { restored = RestoreSourceState(); });
     }
     passOver([&] { RemoveTempFiles(); });
-    // The mark goes last: until then a retry finds the copy and finishes
-    // what is left of its transfer.
+    // The mark goes once the run has ended the queue row (QueueRowEnded):
+    // until then a retry finds the copy and finishes what is left of it.
     if (result != 0 && restored && v_.ArrivalMarkId != 0 && !work_->Failed()) {
-        passOver([&] {
-            if (Connect(v_.TargetLibrary)) DropArrivalMark(p_, v_.ArrivalMarkId);
-        });
+        heldMarkLibrary_ = v_.TargetLibrary;
+        heldMark_ = v_.ArrivalMarkId;
+        heldCopy_ = v_.TargetDocNumber;
+        v_.ArrivalMarkId = 0;
     }
     v_.TransferResult = restored ? result : 0;
 
@@ -591,49 +614,36 @@ void DocumentTransfer::RollBackTransfer() {
 bool DocumentTransfer::RestoreSourceState() {
     if (!v_.SourceStatusChanged && !v_.CheckOutRowsMovedAside && !v_.CheckOutsWritten) return true;
     const std::string n = Num(v_.DocNumber);
-    auto part = [&](auto&& step) { core::GoOn(p_, "RestoreSourceState", step); };
+    auto couldNotPutBack = [&](const std::string& how) {
+        p_.WriteLog("Error: The state of document #" + n + " in library " + v_.SourceLibrary + " could not be put back" +
+                    how + " - the next run puts it back");
+        p_.Separator();
+        return false;
+    };
     bool connected = false;
-    part([&] { connected = Connect(v_.SourceLibrary); });
-    if (!connected) {
-        p_.WriteLog("Error: The state of document #" + n + " in library " + v_.SourceLibrary +
-                    " could not be put back - the next run puts it back");
-        p_.Separator();
-        return false;
-    }
-    if (v_.CheckOutsWritten) {
-        part([&] {
-            if (Write("DELETE FROM [OWNER].CHECKOUT WHERE DOCNUMBER = " + n)) v_.CheckOutsWritten = false;
-        });
-    }
-    if (v_.SourceStatusChanged && !v_.SourceMarked) {
-        part([&] {
-            const int32_t current = Scalar("SELECT STATUS FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n).ToLong();
-            if (current != v_.SourceStatus) {
-                p_.WriteLog("Restoring status " + Num(v_.SourceStatus) + " of document #" + n + " in library " +
-                            v_.SourceLibrary);
-                p_.Separator();
-                if (!Write("UPDATE [OWNER].PROFILE SET STATUS = " + Num(v_.SourceStatus) + " WHERE DOCNUMBER = " + n)) {
-                    return;
-                }
-            }
-            v_.SourceStatusChanged = false;
-        });
-    } else {
-        v_.SourceStatusChanged = false;
-    }
-    if (v_.CheckOutRowsMovedAside) {
-        part([&] {
-            if (Write("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " + Num(-v_.DocNumber))) {
-                v_.CheckOutRowsMovedAside = false;
-            }
-        });
-    }
-    if (v_.CheckOutsWritten || v_.SourceStatusChanged || v_.CheckOutRowsMovedAside) {
-        p_.WriteLog("Error: The state of document #" + n + " in library " + v_.SourceLibrary +
-                    " could not be put back in full - the next run puts it back");
-        p_.Separator();
-        return false;
-    }
+    core::GoOn(p_, "RestoreSourceState", [&] { connected = Connect(v_.SourceLibrary); });
+    if (!connected) return couldNotPutBack("");
+    // One unit: cut short, it leaves the state as it was, which the next
+    // run recognises by the rows moved aside or its own check-outs.
+    bool restored = false;
+    core::GoOn(p_, "RestoreSourceState", [&] {
+        const bool status = v_.SourceStatusChanged && !v_.SourceMarked &&
+                            Scalar("SELECT STATUS FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n).ToLong() != v_.SourceStatus;
+        if (status) {
+            p_.WriteLog("Restoring status " + Num(v_.SourceStatus) + " of document #" + n + " in library " +
+                        v_.SourceLibrary);
+            p_.Separator();
+        }
+        core::SqlTransaction unit(p_);
+        if (v_.CheckOutsWritten) unit.Run("DELETE FROM [OWNER].CHECKOUT WHERE " + OwnCheckOuts());
+        if (status) unit.Run("UPDATE [OWNER].PROFILE SET STATUS = " + Num(v_.SourceStatus) + " WHERE DOCNUMBER = " + n);
+        if (v_.CheckOutRowsMovedAside) {
+            unit.Run("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " + Num(-v_.DocNumber));
+        }
+        restored = unit.Finish();
+    });
+    if (!restored) return couldNotPutBack(" in full");
+    v_.CheckOutsWritten = v_.SourceStatusChanged = v_.CheckOutRowsMovedAside = false;
     if (v_.TransferResult == 0) p_.WriteLog("Rollback of Profile status complete");
     return true;
 }

@@ -73,6 +73,46 @@ TEST_F(FolderOrderTest, AnOrderedFolderIsReadAndLeftAlone) {
     ExpectWellLinked(folder, {"Alpha", "Bravo", "Charlie"});
 }
 
+// A sort cut short by a refused statement leaves the chain it found, never
+// a mix of the old links and the new (two first items, a loop).
+TEST_F(FolderOrderTest, ARefusedUpdateLeavesTheChainAsItWas) {
+    StartWithDocuments();
+    const int32_t folder = FolderWith({"Delta", "Charlie", "Bravo", "Alpha"});
+    const auto before = Db("DOCS").Query("SELECT SYSTEM_ID, \"NEXT\", ISFIRST FROM DOCSADM.FOLDER_ITEM WHERE PARENT = " +
+                                         std::to_string(folder) + " ORDER BY SYSTEM_ID");
+    Faults().On(dmsim::op::kSqlExecute).ForStatement("UPDATE DOCSADM.FOLDER_ITEM SET").OnCall(2).FailStatement(
+        50000, "refused");
+
+    folders_->SortFolders(folder, "DOCS");
+
+    const auto after = Db("DOCS").Query("SELECT SYSTEM_ID, \"NEXT\", ISFIRST FROM DOCSADM.FOLDER_ITEM WHERE PARENT = " +
+                                        std::to_string(folder) + " ORDER BY SYSTEM_ID");
+    EXPECT_EQ(after.rows, before.rows) << LogText();
+    ExpectWellLinked(folder, {"Delta", "Charlie", "Bravo", "Alpha"});
+}
+
+// An item filed already by a run whose sort was cut short: filing it again
+// mends the folder's chain, whatever state it was left in.
+TEST_F(FolderOrderTest, FilingIntoAFolderMendsItsBrokenChain) {
+    StartWithDocuments();
+    const int32_t folder = FolderWith({"Bravo", "Alpha", "Charlie"});
+    const std::string parent = std::to_string(folder);
+    // Two heads whose links run in a loop, as statements of two sorts
+    // left them.
+    Db("DOCS").Exec("UPDATE DOCSADM.FOLDER_ITEM SET ISFIRST = 'Y', \"NEXT\" = (SELECT SYSTEM_ID FROM "
+                    "DOCSADM.FOLDER_ITEM WHERE PARENT = " + parent + " AND DISPLAYNAME = 'Bravo') WHERE PARENT = " +
+                    parent + " AND DISPLAYNAME = 'Alpha'");
+    Db("DOCS").Exec("UPDATE DOCSADM.FOLDER_ITEM SET \"NEXT\" = (SELECT SYSTEM_ID FROM DOCSADM.FOLDER_ITEM WHERE "
+                    "PARENT = " + parent + " AND DISPLAYNAME = 'Alpha') WHERE PARENT = " + parent +
+                    " AND DISPLAYNAME = 'Bravo'");
+    const int32_t alpha = static_cast<int32_t>(dmsim::AsInt(
+        Db("DOCS").QueryValue("SELECT DOCNUMBER FROM DOCSADM.FOLDER_ITEM WHERE DISPLAYNAME = 'Alpha'")));
+
+    EXPECT_TRUE(folders_->AddFolderItem(alpha, folder, "D", "DOCS", "DOCS")) << LogText();
+
+    ExpectWellLinked(folder, {"Alpha", "Bravo", "Charlie"});
+}
+
 // A removal deletes an item's row and then orders the folder: the rows left
 // must form a list again, also when the head or the tail went.
 struct RemovedItemCase {

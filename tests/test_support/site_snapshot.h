@@ -9,6 +9,12 @@
 // "<site>". Two runs leave equal snapshots when they left the same
 // documents, versions, files, folders, filings, trustees, history,
 // relations, check-outs, settings and queue.
+//
+// A relation is compared by the document that holds it and the document it
+// relates it to, whatever library that one is named in and whether it is a
+// source or its copy: where the order documents are recorded in decides
+// whether a copy relates to the source of another or to its copy, either
+// form stands. One to a document that is gone reads as such.
 
 #include <algorithm>
 #include <filesystem>
@@ -142,6 +148,7 @@ public:
         using snapshot_detail::Text;
         SiteSnapshot shot;
         names_ = ReadNames();
+        current_ = names_;
         // A name missing now is taken from before the runs.
         for (const auto& [library, old] : before) {
             Names& now = names_[library];
@@ -161,8 +168,12 @@ public:
                 }
                 auto rows = db.Query("SELECT * FROM DOCSADM." + table);
                 auto& out = shot.tables[library.name + "." + table];
-                for (auto& r : rows.rows) out.push_back(Row(library.name, own, table, rows.columns, r, db));
+                for (auto& r : rows.rows) {
+                    out.push_back(table == "RELATED" ? Pair(library.name, own, rows.columns, r)
+                                                     : Row(library.name, own, table, rows.columns, r, db));
+                }
                 std::sort(out.begin(), out.end());
+                if (table == "RELATED") out.erase(std::unique(out.begin(), out.end()), out.end());
             }
             // The files of the library's document server, by their contents.
             auto& files = shot.tables["FILES." + library.name];
@@ -205,6 +216,36 @@ private:
         const Names& names = names_[lib];
         const std::string name = snapshot_detail::Find(names.docs, number < 0 ? -number : number, "doc");
         return (lib == library ? "" : lib + ":") + (number < 0 ? "-" : "") + name;
+    }
+
+    // A relation as the documents it relates, the holder first.
+    std::string Pair(const std::string& library, const Names& own, const std::vector<std::string>& columns,
+                     const std::vector<dmsim::SqlValue>& r) {
+        dmsim::SqlValue item1, item2, remote;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i] == "ITEM1") item1 = r[i];
+            if (columns[i] == "ITEM2") item2 = r[i];
+            if (columns[i] == "REMOTE_LIBRARY") remote = r[i];
+        }
+        auto name = [&](const dmsim::SqlValue& number, const dmsim::SqlValue& remoteKey) {
+            std::string lib = library;
+            if (!dmsim::IsNull(remoteKey) && dmsim::AsInt(remoteKey) > 0) {
+                lib = snapshot_detail::Find(own.remoteLibraries, dmsim::AsInt(remoteKey), "lib");
+            }
+            const int64_t n = dmsim::AsInt(number);
+            const bool standing = current_[lib].docs.count(n) > 0;
+            // A copy's name may carry its library's: "'Memo - ARCHIVE'" is
+            // the copy of "'Memo'".
+            std::string text = snapshot_detail::Find(names_[lib].docs, n, "doc");
+            for (const auto& [other, unused] : names_) {
+                const std::string suffix = " - " + other + "'";
+                if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                    text = text.substr(0, text.size() - suffix.size()) + "'";
+                }
+            }
+            return text + (standing ? "" : " (gone)");
+        };
+        return "related " + name(item1, dmsim::SqlValue()) + " -> " + name(item2, remote);
     }
 
     std::string Contents(const std::filesystem::path& path) {
@@ -313,6 +354,7 @@ private:
     std::string siteText_;
     std::string recent_;
     std::map<std::string, Names> names_;
+    std::map<std::string, Names> current_;  // the documents that stand now
 };
 
 }  // namespace test_support

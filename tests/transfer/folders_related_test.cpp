@@ -259,6 +259,35 @@ TEST_F(FoldersRelatedTest, ARefusedRelationKeepsTheMovedSourceUntilTheRetry) {
               std::vector<std::string>{to_string(firstCopy) + "-" + to_string(secondCopy) + "@0"});
 }
 
+// A copy whose relinking was cut short is finished by the retry; a relation
+// another document's copy made to it meanwhile stays, and so does the copy
+// a relation points at.
+TEST_F(FoldersRelatedTest, ARetriedRelinkKeepsTheRelationsOtherCopiesHoldToIt) {
+    StartProgram();
+    const int32_t first = MakeDocument("First");
+    const int32_t second = MakeDocument("Second");
+    docs_->Relate(second, first);
+    Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").ForStatement("SELECT COUNT(*) FROM DOCSADM.REMOTE_LIBRARIES")
+        .Times(1).FailStatement(50000, "refused");
+    EXPECT_EQ(Transfer(first), 0) << LogText();
+    Faults().Clear();
+    const int32_t firstCopy = CopyOf(first);
+    ASSERT_GT(firstCopy, 0) << LogText();
+    const int32_t secondCopy = Transfer(second);
+    ASSERT_GT(secondCopy, 0) << LogText();
+    const std::string a = to_string(firstCopy), b = to_string(secondCopy);
+    ASSERT_EQ(Related("ARCHIVE", secondCopy), std::vector<std::string>{b + "-" + a + "@0"});
+
+    ClearLog();
+    EXPECT_EQ(Transfer(first), firstCopy) << LogText();
+    EXPECT_EQ(Related("ARCHIVE", secondCopy), (std::vector<std::string>{a + "-" + b + "@0", b + "-" + a + "@0"}))
+        << LogText();
+    EXPECT_TRUE(Exists("ARCHIVE", firstCopy));
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(first) +
+                                " AND ACTIVITY_TYPE = 0"),
+              1);
+}
+
 // Documents 6 and 18 of the demo are related. Moved both, in either order,
 // the archive relates their copies once, and no relation there names a
 // document that DOCS no longer holds.

@@ -497,6 +497,28 @@ TEST_F(TransferDriverTest, ACheckedOutSourceIsPutBackWhateverTheRestoreMeets) {
     }
 }
 
+// A source available with a user's check-out row is a state the DM itself
+// may hold, not one a run of ours left: it is copied and left as it was,
+// with the files copied or checked out.
+TEST_F(TransferDriverTest, AnAvailableSourceWithAUsersCheckOutIsLeftAsItWas) {
+    StartProgram();
+    for (const bool checkOutMethod : {false, true}) {
+        SCOPED_TRACE(checkOutMethod ? "check-out method" : "files copied");
+        const int32_t source = MakeDocument(checkOutMethod ? "Checked out" : "Copied");
+        const std::string n = to_string(source);
+        Sql("DOCS", "INSERT INTO DOCSADM.CHECKOUT (DOCNUMBER, VERSION_ID, LOCATION, COMMENTS) VALUES (" + n +
+                        ", 0, 'C:/work', 'mine')");
+        Window().CheckEncryption.SetValue(checkOutMethod ? 1 : 0);
+        ClearLog();
+        EXPECT_GT(Transfer(source), 0) << LogText();
+        EXPECT_EQ(Column("DOCS", source, "STATUS"), "0");
+        EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.CHECKOUT WHERE DOCNUMBER IN (" + n + ", -" + n + ")"), 1);
+        EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.CHECKOUT WHERE DOCNUMBER = " + n + " AND COMMENTS = 'mine'"),
+                  1);
+        EXPECT_FALSE(LogHas("was left by an interrupted run")) << LogText();
+    }
+}
+
 // A copy that stands complete and recorded while the source's part of the
 // transfer failed is finished by the next try, not built again: one copy,
 // one entry in the source's history, the source marked.
@@ -507,12 +529,15 @@ TEST_F(TransferDriverTest, ARetryFinishesWhatTheSourcesPartLeftAndBuildsNothingT
         bool transfer;
         const char* refused;  // a part of the statement the library refuses
         const char* library;
+        bool fails;  // the first try fails; otherwise it ends and the mark stays
     };
     const Case cases[] = {
-        {"transfer, source mark", true, "SET READONLY = 'Y', STATUS = 4", "DOCS"},
-        {"transfer, source entry", true, "Transferred to ARCHIVE", "DOCS"},
-        {"copy, commit of the source entry", false, "COMMIT TRANSACTION", "DOCS"},
-        {"copy, drop of the mark", false, "DELETE FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID", "ARCHIVE"},
+        {"transfer, source mark", true, "SET READONLY = 'Y', STATUS = 4", "DOCS", true},
+        {"transfer, source entry", true, "Transferred to ARCHIVE", "DOCS", true},
+        {"copy, commit of the source entry", false, "COMMIT TRANSACTION", "DOCS", true},
+        // Dropped once the queue row has gone, the mark tells the next try
+        // only that the row's end is what is left.
+        {"copy, drop of the mark", false, "DELETE FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID", "ARCHIVE", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,9 +546,10 @@ TEST_F(TransferDriverTest, ARetryFinishesWhatTheSourcesPartLeftAndBuildsNothingT
         Faults().Clear();
         Faults().On(dmsim::op::kSqlExecute).ForLibrary(c.library).ForStatement(c.refused).Times(1).FailStatement(
             50000, "no");
-        EXPECT_EQ(Transfer(source), 0) << LogText();
+        const int32_t first = Transfer(source);
         const int32_t copy = CopyOf(source);
         ASSERT_GT(copy, 0) << LogText();
+        EXPECT_EQ(first, c.fails ? 0 : copy) << LogText();
         EXPECT_NE(sqlite3_get_autocommit(Db("DOCS").Connection().Handle()), 0) << "a transaction stays open";
         Faults().Clear();
         EXPECT_EQ(Transfer(source), copy) << LogText();

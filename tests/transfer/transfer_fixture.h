@@ -73,7 +73,10 @@ protected:
     int32_t Transfer(int32_t docNumber, const std::string& target = "ARCHIVE") {
         clock_.Advance(std::chrono::minutes(1));
         if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
-        return transfer_->TransferDocument("DOCS", target, docNumber);
+        const int32_t result = transfer_->TransferDocument("DOCS", target, docNumber);
+        // As the run does once it has deleted the queue row.
+        if (result != 0) transfer_->QueueRowEnded();
+        return result;
     }
 
     dmsim::FaultInjector& Faults() { return emulator_->Faults(); }

@@ -1,0 +1,125 @@
+// Runs killed at one SQL statement each, as a power cut or a kill would end
+// them, each followed by a clean run, as a scheduler would start it again.
+// Whatever statement the kill comes at, the clean run ends 0 and leaves the
+// site a clean run alone leaves: every document once, with its versions,
+// files, folders and their order, filings, trustees, history and
+// relations, the source's status and check-outs as they were (a user's
+// check-out included), the settings and the queue.
+//
+// Each mode checks the files out of the source (/E), files the copies into
+// their folders and copies the activity log; one queued document is checked
+// out by a user, and two queued documents are related.
+//
+// By default the kill comes at the first statement of each shape (the
+// statement with its numbers and texts taken out) over the three modes;
+// DORVANE_SWEEP=all kills at every statement of each mode;
+// DORVANE_SWEEP_K=a-b at the statements a to b only,
+// DORVANE_SWEEP_MODE=CrashMove tries that mode only, and
+// DORVANE_SWEEP_KEEP=DIR keeps the logs of every run there.
+
+#include "app/sweep.h"
+
+namespace app_test {
+namespace {
+
+using namespace sweep;
+
+const Mode kModes[] = {
+    {"CrashCopy", {"/E", "/P", "/A"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}},
+    {"CrashMove", {"/M", "/E", "/P", "/A", "/R"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}},
+    {"CrashTransfer", {"/F", "/E", "/P", "/A"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}},
+};
+
+std::vector<int64_t> Kills(const Mode& mode) {
+    const auto count = static_cast<int64_t>(Sites::Get().Clean(mode).statements.size());
+    if (!Env("DORVANE_SWEEP_K").empty()) return RangeFromEnv(count);
+    if (Env("DORVANE_SWEEP") == "all") {
+        std::vector<int64_t> ks;
+        for (int64_t k = 1; k <= count; ++k) ks.push_back(k);
+        return ks;
+    }
+    return FirstOfEachShape(kModes, mode);
+}
+
+// One trial: the run killed at statement k, then a clean one. Empty when
+// all held.
+std::vector<std::string> Trial(const Mode& mode, int64_t k, const std::string& statement) {
+    auto& sites = Sites::Get();
+    std::vector<std::string> breaches;
+    SweepSite site(sites.Template(mode), mode);
+    const RunResult first = site.Run({{"DMSIM_CRASH_ON", "Sql.Execute||" + std::to_string(k)}});
+    Keep(mode, "crash" + std::to_string(k), 1, first.log);
+    const std::string context =
+        std::string(mode.name) + ", killed at statement " + std::to_string(k) + " (" + statement.substr(0, 300) + "): ";
+    if (first.process.exitCode != 137) {
+        breaches.push_back(context + "the run was not killed there: it ended " +
+                           std::to_string(first.process.exitCode) + ", signal " + std::to_string(first.process.signal));
+        return breaches;
+    }
+    CheckCleanRunAfter(site, mode, "crash" + std::to_string(k), context, breaches);
+    return breaches;
+}
+
+class CrashSweep : public ::testing::TestWithParam<Shard> {};
+
+TEST_P(CrashSweep, AKillAtAnyStatementIsRepairedByTheNextRun) {
+    const Shard& shard = GetParam();
+    const Mode& mode = *shard.mode;
+    if (const std::string only = Env("DORVANE_SWEEP_MODE"); !only.empty() && only != mode.name) GTEST_SKIP();
+    const CleanRun& clean = Sites::Get().Clean(mode);
+    ASSERT_GT(clean.statements.size(), 0u);
+
+    int tried = 0, failures = 0;
+    const auto kills = Kills(mode);
+    for (size_t i = static_cast<size_t>(shard.index); i < kills.size(); i += kShards) {
+        const int64_t k = kills[i];
+        for (const auto& breach : Trial(mode, k, clean.statements[static_cast<size_t>(k - 1)])) {
+            ADD_FAILURE() << breach;
+            ++failures;
+        }
+        ++tried;
+    }
+    std::cout << mode.name << " shard " << shard.index << ": " << tried << " kills of " << clean.statements.size()
+              << " statements, " << failures << " breach(es)\n";
+}
+
+// Between a complete copy and the end of its queue row: whatever stops the
+// run there, the next one ends the row and builds nothing again.
+struct RowEnd {
+    const char* what;
+    const char* variable;
+    const char* value;
+};
+void PrintTo(const RowEnd& e, std::ostream* os) { *os << e.what; }
+
+const RowEnd kRowEnds[] = {
+    {"RefusedDelete", "DMSIM_REFUSE", "1|DELETE FROM DOCSADM.NEEDS_ARCHIVING WHERE TARGET_LIBRARY"},
+    {"KilledAtTheDelete", "DMSIM_CRASH_ON", "Sql.Execute|DELETE FROM DOCSADM.NEEDS_ARCHIVING WHERE TARGET_LIBRARY|1"},
+    {"KilledAfterTheDelete", "DMSIM_CRASH_ON", "Sql.Execute|DELETE FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID|1"},
+};
+
+class QueueRowEnd : public ::testing::TestWithParam<RowEnd> {};
+
+TEST_P(QueueRowEnd, TheNextRunEndsTheRowAndBuildsNothingAgain) {
+    const RowEnd& e = GetParam();
+    const Mode& mode = kModes[0];
+    auto& sites = Sites::Get();
+    SweepSite site(sites.Template(mode), mode);
+    const RunResult first = site.Run({{e.variable, e.value}});
+    EXPECT_NE(first.process.exitCode, 0) << first.standardError;
+    const RunResult second = site.Run();
+    EXPECT_EQ(second.process.exitCode, 0) << second.standardError;
+    EXPECT_EQ(second.log.find("Replacing document"), std::string::npos) << second.log;
+    const SiteSnapshot after = site.Snapshot(sites.Before(), sites.Recent());
+    EXPECT_TRUE(after == sites.Clean(mode).result) << Join(after.Differences(sites.Clean(mode).result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, QueueRowEnd, ::testing::ValuesIn(kRowEnds),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(Modes, CrashSweep, ::testing::ValuesIn(AllShards(kModes)), [](const auto& info) {
+    return std::string(info.param.mode->name) + std::to_string(info.param.index);
+});
+
+}  // namespace
+}  // namespace app_test
