@@ -33,20 +33,8 @@ bool DocumentTransfer::WriteTargetSecurity() {
     closeProfile();
     const std::string clear = "DELETE FROM [OWNER].SECURITY WHERE THING = (SELECT SYSTEM_ID FROM [OWNER].PROFILE "
                               "WHERE DOCNUMBER = " + m + ")";
-    if (v_.TrusteeRows.empty() || v_.SourceSecurityValue == 0) {
-        if (!write("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 0 WHERE DOCNUMBER = " + m) || !write(clear) ||
-            !write("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255, SYSTEM_ID FROM "
-                   "[OWNER].PROFILE WHERE DOCNUMBER = " + m)) {
-            return false;
-        }
-    } else {
-        const std::string libName = s.ConnectedLibrary->Name();
-        p_.ShowStatus("Processing " + Num(static_cast<int64_t>(v_.TrusteeRows.size())) +
-                      " security entries for document #" + m + " in library " + libName);
-        p_.Separator();
-        if (!write("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 1 WHERE DOCNUMBER = " + m) || !write(clear)) {
-            return false;
-        }
+    // Each trustee of the source, found in the target by its id.
+    auto addTrustees = [&](const std::string& libName) {
         for (const auto& trustee : v_.TrusteeRows) {
             const std::string id = core::StripQuotes(trustee.TrusteeId);
             const std::string rights = dm::FormatWhole(dm::LeadingNumber(trustee.Rights));
@@ -71,6 +59,27 @@ bool DocumentTransfer::WriteTargetSecurity() {
                             " is not known in library " + libName + " - no access granted to it for document #" + m);
                 p_.Separator();
             }
+        }
+        return true;
+    };
+    // The source's flag and trustees as they are: an open source keeps its
+    // trustee rows beside the row that opens it to everyone, and a secured
+    // one without a trustee arrives closed.
+    if (v_.SourceSecurityValue == 0) {
+        if (!write("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 0 WHERE DOCNUMBER = " + m) || !write(clear) ||
+            !write("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255, SYSTEM_ID FROM "
+                   "[OWNER].PROFILE WHERE DOCNUMBER = " + m)) {
+            return false;
+        }
+        if (!v_.TrusteeRows.empty() && !addTrustees(s.ConnectedLibrary->Name())) return false;
+    } else {
+        const std::string libName = s.ConnectedLibrary->Name();
+        p_.ShowStatus("Processing " + Num(static_cast<int64_t>(v_.TrusteeRows.size())) +
+                      " security entries for document #" + m + " in library " + libName);
+        p_.Separator();
+        if (!write("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 1 WHERE DOCNUMBER = " + m) || !write(clear) ||
+            !addTrustees(libName)) {
+            return false;
         }
         if (p_.facts.HasSecurityLink &&
             !write("UPDATE [OWNER].PROFILE SET SECURITY_LINK = SYSTEM_ID WHERE DOCNUMBER = " + m)) {

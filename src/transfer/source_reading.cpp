@@ -204,7 +204,11 @@ bool DocumentTransfer::ReadTrustees() {
     const std::string n = Num(v_.DocNumber);
     v_.TrusteeRows.clear();
     bool done = false;
-    if (!p_.session.CurrentProfile->Trustees() || v_.SourceSecurityValue == 0) {
+    // The copy gets the source's flag and rows as they are: a secured
+    // source's rows are read whatever its trustee object says, an open
+    // one's when it has any.
+    const bool secured = v_.SourceSecurityValue != 0;
+    if (!secured && !p_.session.CurrentProfile->Trustees()) {
         p_.WriteLog("NOT Getting Security for Document #" + n);
         p_.Separator();
     } else {
@@ -228,7 +232,7 @@ bool DocumentTransfer::ReadTrustees() {
             sql->ReleaseResults();
         }
     }
-    if (!done) {
+    if (!done && secured) {
         if (Cancelled()) return false;
         if (p_.facts.HasSecurityLink) {
             p_.RunSQL("SELECT SYSTEM_ID, SECURITY_LINK FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n);
@@ -254,12 +258,6 @@ bool DocumentTransfer::ReadTrustees() {
                 p_.Separator();
             }
         }
-    }
-    // A secured document whose trustees could not be read must not reach
-    // the target open to everyone.
-    if (v_.SourceSecurityValue != 0 && v_.TrusteeRows.empty()) {
-        Fail("Error: Unable to read the trustees of secured Document #" + n + " - cannot continue");
-        return false;
     }
     return true;
 }

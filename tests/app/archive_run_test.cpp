@@ -238,6 +238,33 @@ TEST_F(ArchiveRunTest, UnattendedRunMakesOnePassAndEnds) {
     EXPECT_EQ(dmsim::AsInt(stored), 1);
 }
 
+// The save of the options at a run's end is excused: with every COMMIT of it
+// refused, a run that archived all it took still ends 0, and the refusal is
+// a Warning, off standard error; the stored options stand as they were.
+TEST_F(ArchiveRunTest, ARefusedCommitOfTheOptionSaveIsAWarningAndTheRunEndsWell) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
+                      "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'Loop', 2, 1)");
+    OpenApp("/G /X /T=ARCHIVE");
+    RefuseStatement(*emulator_, "COMMIT TRANSACTION");
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "gone");
+    EXPECT_EQ(CountLines("Warning: Library DOCS refused to save "), 1u) << LogText();
+    EXPECT_EQ(CountLines("option(s) to KEST_SETTINGS; the next run repairs it: every run saves its options again at "
+                         "its end"),
+              1u)
+        << LogText();
+    EXPECT_EQ(CountLines("Error:"), 0u) << LogText();
+    EXPECT_TRUE(system_->standardError.empty()) << testing::PrintToString(system_->standardError);
+    EXPECT_EQ(dmsim::AsInt(site_.Db("DOCS").QueryValue("SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS")), 1);
+    EXPECT_EQ(dmsim::AsInt(site_.Db("DOCS").QueryValue("SELECT INT_VAL FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = "
+                                                       "'Loop'")),
+              1);
+}
+
 // A document its transfer could not file into all its folders stands
 // archived (its row goes), but the run counts the folders and fails.
 TEST_F(ArchiveRunTest, FoldersADocumentCouldNotBeFiledIntoFailTheRun) {

@@ -281,6 +281,14 @@ public:
 
     std::string Site() const { return (dir_.path() / "site").string(); }
 
+    // The folders that still hold a queued document of the source.
+    int64_t QueuedSourcesFiled() {
+        std::string list;
+        for (const auto& [doc, versions] : sources_) list += (list.empty() ? "" : ", ") + std::to_string(doc);
+        return dmsim::AsInt(
+            Db("DOCS").QueryValue("SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER IN (" + list + ")"));
+    }
+
 private:
     std::string Temp() const { return (dir_.path() / "temp").string(); }
 
@@ -419,6 +427,24 @@ TEST_P(CrashRecoveryTest, AKilledRunIsRepairedByTheNext) {
         EXPECT_EQ(trial.Run(0, {}, "", "", "OTHERPC").exitCode, 0) << trial.Log();
         for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
     }
+}
+
+// A Transfer killed while it takes its source out of its folders leaves a
+// copy complete and recorded: the next run finishes it, and no transferred
+// source is left in a folder.
+TEST(KilledTransferTest, TheNextRunTakesTheSourceOutOfAllItsFolders) {
+    const Mode& transfer = kModes[1];
+    ASSERT_EQ(std::string(transfer.name), "TransferCheckingOut");
+    Trial trial(transfer);
+    ASSERT_GT(trial.QueuedSourcesFiled(), 0);
+    const ProcessResult first = trial.Run(0, {}, "", "Folder.RemoveDocument");
+    ASSERT_TRUE(first.signal == SIGKILL || first.exitCode == 137) << trial.Log();
+    ASSERT_NE(trial.Log().find("Removing Document #5 from folder"), std::string::npos) << trial.Log();
+    ASSERT_GT(trial.QueuedSourcesFiled(), 0);
+    EXPECT_EQ(trial.Run(0).exitCode, 0) << trial.Log();
+    EXPECT_NE(trial.Log().find("finishing what an earlier run left of its transfer"), std::string::npos);
+    EXPECT_EQ(trial.QueuedSourcesFiled(), 0);
+    for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashRecoveryTest, ::testing::ValuesIn(kModes),

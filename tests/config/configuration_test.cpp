@@ -1,6 +1,7 @@
 #include "config/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -260,6 +261,50 @@ TEST_F(ConfigurationTest, AnOptionThatCouldNotBeReadKeepsItsStoredValue) {
     EXPECT_NE(LogText().find("refused to save 1 option(s) to KEST_SETTINGS; the next run repairs it"),
               std::string::npos)
         << LogText();
+}
+
+// An option's delete and insert stand or fall together: with each COMMIT
+// refused, every stored row stays as it was, once, no transaction is left
+// open, and the refusal is a Warning that names the count; the next save
+// writes the options.
+TEST_F(ConfigurationTest, ARefusedCommitOfTheOptionSaveIsAWarningAndKeepsEveryStoredRow) {
+    Describe(true);
+    StartProgram();
+    window_->TextBatchSize.SetText("25");
+    config_->SaveConfiguration();
+    auto rows = [&] {
+        std::string all;
+        for (auto& r : Db("DOCS").Query("SELECT SECTION_KEY, SUB_KEY, KEY_TYPE, CHAR_VAL, INT_VAL FROM "
+                                        "DOCSADM.KEST_SETTINGS ORDER BY SECTION_KEY, SUB_KEY, rowid").rows) {
+            for (auto& v : r) all += (dmsim::IsNull(v) ? std::string("NULL") : dmsim::AsText(v)) + "|";
+            all += "\n";
+        }
+        return all;
+    };
+    const std::string stored = rows();
+    const int64_t count = Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS");
+    ASSERT_GT(count, 1);
+
+    StartProgram();
+    config_->RestoreConfiguration();
+    window_->TextBatchSize.SetText("40");
+    emulator_->Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").ForStatement("COMMIT TRANSACTION").FailStatement(
+        50000, "The transaction log for the database is full");
+    ClearLog();
+    config_->SaveConfiguration();
+    emulator_->Faults().Clear();
+    EXPECT_EQ(rows(), stored);
+    EXPECT_NE(sqlite3_get_autocommit(Db("DOCS").Connection().Handle()), 0) << "a transaction stays open";
+    EXPECT_EQ(CountLines("Warning: Library DOCS refused to save " + std::to_string(count) +
+                         " option(s) to KEST_SETTINGS; the next run repairs it: every run saves its options again at "
+                         "its end"),
+              1u)
+        << LogText();
+    EXPECT_EQ(CountLines("Error:"), 0u) << LogText();
+
+    config_->SaveConfiguration();
+    EXPECT_EQ(Count("DOCS", "SELECT INT_VAL FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = 'BatchSize'"), 40);
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.KEST_SETTINGS"), count);
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 // documents, versions, files, folders, filings, trustees, history,
 // relations, check-outs, settings and queue.
 //
-// A relation is compared by the document that holds it and the document it
-// relates it to, whatever library that one is named in and whether it is a
-// source or its copy: where the order documents are recorded in decides
-// whether a copy relates to the source of another or to its copy, either
+// Relations are compared by the pairs of documents they relate, each held
+// one way or both ways, whatever library a document is named in and
+// whether it is a source or its copy: where the order documents are
+// recorded in decides whether a copy relates to the source of another or to
+// its copy, and which of two moved documents holds their relation, either
 // form stands. One to a document that is gone reads as such.
 
 #include <algorithm>
@@ -168,12 +169,12 @@ public:
                 }
                 auto rows = db.Query("SELECT * FROM DOCSADM." + table);
                 auto& out = shot.tables[library.name + "." + table];
-                for (auto& r : rows.rows) {
-                    out.push_back(table == "RELATED" ? Pair(library.name, own, rows.columns, r)
-                                                     : Row(library.name, own, table, rows.columns, r, db));
+                if (table == "RELATED") {
+                    out = Pairs(library.name, own, rows.columns, rows.rows);
+                    continue;
                 }
+                for (auto& r : rows.rows) out.push_back(Row(library.name, own, table, rows.columns, r, db));
                 std::sort(out.begin(), out.end());
-                if (table == "RELATED") out.erase(std::unique(out.begin(), out.end()), out.end());
             }
             // The files of the library's document server, by their contents.
             auto& files = shot.tables["FILES." + library.name];
@@ -218,9 +219,27 @@ private:
         return (lib == library ? "" : lib + ":") + (number < 0 ? "-" : "") + name;
     }
 
+    // The relations of a library as pairs of documents, each held one way
+    // or both ways.
+    std::vector<std::string> Pairs(const std::string& library, const Names& own, const std::vector<std::string>& columns,
+                                   const std::vector<std::vector<dmsim::SqlValue>>& rows) {
+        std::map<std::pair<std::string, std::string>, std::set<bool>> pairs;
+        for (const auto& r : rows) {
+            auto [holder, other] = Relation(library, own, columns, r);
+            const bool reversed = other < holder;
+            pairs[reversed ? std::make_pair(other, holder) : std::make_pair(holder, other)].insert(reversed);
+        }
+        std::vector<std::string> out;
+        for (const auto& [pair, ways] : pairs) {
+            out.push_back("related " + pair.first + " ~ " + pair.second + (ways.size() == 2 ? ", both ways" : ", one way"));
+        }
+        return out;
+    }
+
     // A relation as the documents it relates, the holder first.
-    std::string Pair(const std::string& library, const Names& own, const std::vector<std::string>& columns,
-                     const std::vector<dmsim::SqlValue>& r) {
+    std::pair<std::string, std::string> Relation(const std::string& library, const Names& own,
+                                                 const std::vector<std::string>& columns,
+                                                 const std::vector<dmsim::SqlValue>& r) {
         dmsim::SqlValue item1, item2, remote;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (columns[i] == "ITEM1") item1 = r[i];
@@ -245,7 +264,7 @@ private:
             }
             return text + (standing ? "" : " (gone)");
         };
-        return "related " + name(item1, dmsim::SqlValue()) + " -> " + name(item2, remote);
+        return {name(item1, dmsim::SqlValue()), name(item2, remote)};
     }
 
     std::string Contents(const std::filesystem::path& path) {

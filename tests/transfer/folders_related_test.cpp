@@ -288,6 +288,40 @@ TEST_F(FoldersRelatedTest, ARetriedRelinkKeepsTheRelationsOtherCopiesHoldToIt) {
               1);
 }
 
+// Moved after a document it is related to, a document meets that document's
+// relation to it twice in the archive: its own, and the one the first copy
+// holds to the source. The second goes; the first copy keeps its RELATED
+// mark only while it holds a relation of its own.
+TEST_F(FoldersRelatedTest, ARelationDroppedByAMoveClearsTheMarkOfADocumentLeftWithoutOne) {
+    StartProgram();
+    Window().OptionMove.Select();
+    for (bool another : {false, true}) {
+        SCOPED_TRACE(another ? "with another relation" : "with no other relation");
+        const std::string tag = another ? " (another)" : "";
+        const int32_t first = MakeDocument("Memo" + tag);
+        const int32_t second = MakeDocument("Letter" + tag);
+        docs_->Relate(second, first);
+        if (another) docs_->Relate(first, MakeDocument("Stays" + tag));
+        const int32_t firstCopy = Transfer(first);
+        ASSERT_GT(firstCopy, 0) << LogText();
+        ASSERT_EQ(Column("ARCHIVE", firstCopy, "RELATED"), "Y");
+        ClearLog();
+        const int32_t secondCopy = Transfer(second);
+        ASSERT_GT(secondCopy, 0) << LogText();
+        ASSERT_TRUE(LogHas("Dropping the relation of document #" + to_string(firstCopy))) << LogText();
+        const std::string m1 = to_string(firstCopy), m2 = to_string(secondCopy);
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ((ITEM1 = " + m1 + " AND ITEM2 = " + m2 +
+                                       ") OR (ITEM1 = " + m2 + " AND ITEM2 = " + m1 + ")) AND REMOTE_LIBRARY IN (0, -1)"),
+                  1);
+        for (int32_t copy : {firstCopy, secondCopy}) {
+            const bool holds = Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
+                                                    to_string(copy)) > 0;
+            EXPECT_EQ(Column("ARCHIVE", copy, "RELATED") == "Y", holds) << "document #" << copy;
+        }
+        EXPECT_EQ(Column("ARCHIVE", firstCopy, "RELATED"), another ? "Y" : "N");
+    }
+}
+
 // Documents 6 and 18 of the demo are related. Moved both, in either order,
 // the archive relates their copies once, and no relation there names a
 // document that DOCS no longer holds.

@@ -74,16 +74,58 @@ TEST_F(SecurityFixupsTest, TheSecurityTable) {
     }
 }
 
+// The security flag and the trustee rows come over as the source has them,
+// also where the two do not go together: secured without a trustee, the
+// copy is secured with none (closed, not open to everyone); open to
+// everyone with trustee rows, it stays open and keeps the rows.
+TEST_F(SecurityFixupsTest, TheSecurityFlagAndTheTrusteesComeOverAsTheSourceHasThem) {
+    StartProgram();
+    auto set = [&](int32_t doc, const std::string& statement) {
+        Sql("DOCS", statement + " (SELECT SYSTEM_ID FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + to_string(doc) + ")");
+    };
+    const int32_t closed = MakeSecured({}, "Closed");
+    set(closed, "UPDATE DOCSADM.PROFILE SET DEFAULT_RIGHTS = 1 WHERE SYSTEM_ID =");
+    set(closed, "DELETE FROM DOCSADM.SECURITY WHERE THING =");
+    const int32_t open = MakeSecured({dmsim::User("JSMITH", 255), dmsim::Group("LEGAL", 45)}, "Open");
+    set(open, "UPDATE DOCSADM.PROFILE SET DEFAULT_RIGHTS = 0 WHERE SYSTEM_ID =");
+    set(open, "INSERT INTO DOCSADM.SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255,");
+    struct Case {
+        const char* name;
+        int32_t source;
+        std::string defaultRights;
+        std::vector<std::string> trustees;
+    };
+    const Case cases[] = {
+        {"secured without a trustee", closed, "1", {}},
+        {"open to everyone with trustee rows", open, "0", {"0:255", "JSMITH:255", "LEGAL:45"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Column("DOCS", c.source, "DEFAULT_RIGHTS"), c.defaultRights);
+        ASSERT_EQ(Trustees("DOCS", c.source), c.trustees);
+        ClearLog();
+        const int32_t copy = Transfer(c.source);
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_EQ(Column("ARCHIVE", copy, "DEFAULT_RIGHTS"), c.defaultRights);
+        EXPECT_EQ(Trustees("ARCHIVE", copy), c.trustees);
+    }
+}
+
 // A secured document whose trustees cannot be read must not arrive open to
-// everyone.
+// everyone, nor closed to its trustees: the document fails until they are
+// read.
 TEST_F(SecurityFixupsTest, UnreadableTrusteesOfASecuredSourceEndTheTransfer) {
     StartProgram();
     const int32_t source = MakeSecured({dmsim::User("JSMITH", 255)});
-    Sql("DOCS", "DELETE FROM DOCSADM.SECURITY WHERE THING = (SELECT SYSTEM_ID FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
-                    to_string(source) + ")");
+    Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").ForStatement("FROM DOCSADM.SECURITY S").Times(1)
+        .FailStatement(1205, "Transaction was deadlocked.");
     EXPECT_EQ(Transfer(source), 0);
-    EXPECT_TRUE(LogHas("Error: Unable to read the trustees of secured Document #" + to_string(source)));
+    EXPECT_TRUE(LogHas("Error: Library DOCS refused: SELECT DISTINCT P.USER_ID, G.GROUP_ID, S.ACCESSRIGHTS")) << LogText();
     EXPECT_EQ(Documents("ARCHIVE"), 0);
+    Faults().Clear();
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Trustees("ARCHIVE", copy), std::vector<std::string>{"JSMITH:255"});
 }
 
 // The target is marked by its option or a read-only source; the source of a

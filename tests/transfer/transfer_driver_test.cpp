@@ -519,6 +519,52 @@ TEST_F(TransferDriverTest, AnAvailableSourceWithAUsersCheckOutIsLeftAsItWas) {
     }
 }
 
+// A checked-out source whose library cannot be connected again to put its
+// state back fails the document, however far its copy got: the log says
+// so, and the next try puts the state back and finishes the copy it finds.
+TEST_F(TransferDriverTest, ARestoreThatCannotConnectTheSourceFailsTheDocument) {
+    StartProgram();
+    auto checkedOut = [&](const std::string& name) {
+        const int32_t source = MakeDocument(name);
+        const std::string n = to_string(source);
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET STATUS = 3 WHERE DOCNUMBER = " + n);
+        Sql("DOCS", "INSERT INTO DOCSADM.CHECKOUT (DOCNUMBER, VERSION_ID, LOCATION, COMMENTS) VALUES (" + n +
+                        ", 0, 'C:/work', 'mine')");
+        return source;
+    };
+    // Which connection of the source is the restore's: the last one before
+    // a like transfer restores the status.
+    Faults().Clear();
+    ClearLog();
+    ASSERT_GT(Transfer(checkedOut("Like")), 0) << LogText();
+    int connects = 0;
+    for (const auto& line : PlainLogLines()) {
+        if (line.rfind("Restoring status 3 of document #", 0) == 0) break;
+        if (line == "Connecting to library DOCS") ++connects;
+    }
+    ASSERT_GT(connects, 0);
+
+    const int32_t source = checkedOut("Lease");
+    const std::string n = to_string(source);
+    Faults().On(dmsim::op::kLibraryConnect).ForLibrary("DOCS").OnCall(connects).Raise(-2147221504, "DOCSObjects",
+                                                                                      "No server");
+    ClearLog();
+    EXPECT_EQ(Transfer(source), 0) << LogText();
+    EXPECT_TRUE(LogHas("Error: The state of document #" + n +
+                       " in library DOCS could not be put back - the next run puts it back"))
+        << LogText();
+    Faults().Clear();
+    const int32_t copy = CopyOf(source);
+    ASSERT_GT(copy, 0) << LogText();
+
+    EXPECT_EQ(Transfer(source), copy) << LogText();
+    EXPECT_EQ(Column("DOCS", source, "STATUS"), "3");
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.CHECKOUT WHERE DOCNUMBER = " + n + " AND COMMENTS = 'mine'"), 1);
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.CHECKOUT WHERE DOCNUMBER = -" + n), 0);
+    EXPECT_EQ(Named("ARCHIVE", "Lease").size(), 1u);
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_TYPE = 0 AND DOCNUMBER = " + n), 1);
+}
+
 // A copy that stands complete and recorded while the source's part of the
 // transfer failed is finished by the next try, not built again: one copy,
 // one entry in the source's history, the source marked.
@@ -561,6 +607,62 @@ TEST_F(TransferDriverTest, ARetryFinishesWhatTheSourcesPartLeftAndBuildsNothingT
                   1);
         EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"), 0);
         EXPECT_EQ(Column("DOCS", source, "STATUS"), c.transfer ? "4" : "0");
+    }
+}
+
+// A Transfer cut short after its copy was recorded, before its source had
+// left all its folders: the retry finishes it, and the source is then in
+// none of them, while the copy stays filed.
+TEST_F(TransferDriverTest, ATransfersRetryTakesTheSourceOutOfAllItsFolders) {
+    StartProgram();
+    Window().OptionTransfer.Select();
+    const int32_t acme = docs_->CreateFolder("Acme", docs_->CreateFolder("Clients", 0, true));
+    const int32_t leases = docs_->CreateFolder("Leases", 0, true);
+    struct Case {
+        const char* name;
+        void (*arm)(dmsim::FaultInjector&);
+        int64_t foldersLeft;  // of the source, after the first try
+    };
+    const Case cases[] = {
+        {"the source's history entry refused",
+         [](dmsim::FaultInjector& f) {
+             f.On(dmsim::op::kSqlExecute).ForLibrary("DOCS").ForStatement("Transferred to ARCHIVE").Times(1)
+                 .FailStatement(50000, "no");
+         },
+         2},
+        {"a relation's redirection to the copy refused",
+         [](dmsim::FaultInjector& f) {
+             f.On(dmsim::op::kSqlExecute).ForLibrary("DOCS").ForStatement("UPDATE DOCSADM.RELATED SET ITEM2").Times(1)
+                 .FailStatement(1205, "Transaction was deadlocked");
+         },
+         2},
+        {"the removal from its second folder raised",
+         [](dmsim::FaultInjector& f) {
+             f.On(dmsim::op::kFolderRemoveDocument).ForLibrary("DOCS").OnCall(2).Raise(-2147217900, "DOCSObjects",
+                                                                                        "Folder locked");
+         },
+         1},
+    };
+    auto inFolders = [&](const std::string& library, int32_t doc) {
+        return Count(library, "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(doc));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t source = MakeDocument(c.name, {acme, leases});
+        docs_->Relate(MakeDocument(std::string("Points at ") + c.name), source);
+        Faults().Clear();
+        c.arm(Faults());
+        EXPECT_EQ(Transfer(source), 0) << LogText();
+        const int32_t copy = CopyOf(source);
+        ASSERT_GT(copy, 0) << LogText();
+        ASSERT_EQ(inFolders("DOCS", source), c.foldersLeft);
+        Faults().Clear();
+        ClearLog();
+        EXPECT_EQ(Transfer(source), copy) << LogText();
+        EXPECT_TRUE(LogHas("is a complete copy of document #" + to_string(source))) << LogText();
+        EXPECT_EQ(inFolders("DOCS", source), 0);
+        EXPECT_EQ(Column("DOCS", source, "STATUS"), "4");
+        EXPECT_EQ(inFolders("ARCHIVE", copy), 2);
     }
 }
 
