@@ -64,7 +64,7 @@ int32_t FolderCreation::Run() {
             const Claim claim = ClaimFolder();
             if (claim == Claim::Failed) break;
             if (claim == Claim::Wait) {
-                WaitForOthers();
+                if (!WaitForOthers()) break;
                 if (parent_ != 0) {
                     if (int32_t found = FindInParent(); found != 0) {
                         result_ = found;
@@ -80,6 +80,8 @@ int32_t FolderCreation::Run() {
                 result_ = found;
                 break;
             }
+            // What other creations left behind goes with each new folder.
+            ClearOtherMarks();
             if (OpenNewFolder()) {
                 if (s.CurrentProfile && !sourceLibrary_.empty() && sourceFolder_ != 0) ReadSourceColumns();
                 if (FillProfileColumns()) CompleteNewFolder();

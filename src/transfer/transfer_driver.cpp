@@ -119,6 +119,7 @@ void DocumentTransfer::RunSteps() {
     if (!Go(CopyActivityLog())) return;
     NoteSkippedVersions();
     FileIntoFolders();
+    if (Cancelled()) return;
     if (!Go(WritePeopleColumns())) return;
     RedisableLookupEntries();
     if (!Go(WriteDateColumns())) return;
