@@ -80,8 +80,6 @@ int32_t FolderCreation::Run() {
                 result_ = found;
                 break;
             }
-            // What other creations left behind goes with each new folder.
-            ClearOtherMarks();
             if (OpenNewFolder()) {
                 if (s.CurrentProfile && !sourceLibrary_.empty() && sourceFolder_ != 0) ReadSourceColumns();
                 if (FillProfileColumns()) CompleteNewFolder();

@@ -78,8 +78,7 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
     for (;;) {
         const std::vector<FolderMark> marks = ReadFolderMarks(
             p_,
-            MarksOfFolder(key_, sourceFolder_) + " AND A.KEYSTROKES <> 0 AND A.PAGES = " + std::to_string(parent_) +
-                " AND A.SYSTEM_ID <> " +
+            " AND A.KEYSTROKES <> 0 AND A.PAGES = " + std::to_string(parent_) + " AND A.SYSTEM_ID <> " +
                 std::to_string(markId_) +
                 " AND (A.DOCNUMBER = 0 OR A.DOCNUMBER IN (SELECT P.DOCNUMBER FROM [OWNER].PROFILE P WHERE " +
                 NamedAs(name_) + "))",
@@ -169,7 +168,7 @@ bool FolderCreation::WaitForOthers() {
         // that went stale meanwhile is taken over at once.
         std::vector<FolderMark> running;
         for (const FolderMark& m :
-             ReadFolderMarks(p_, "A.SYSTEM_ID IN (" + Ids(waitFor_) + ")", "the folder " + Quoted(name_))) {
+             ReadFolderMarks(p_, " AND A.SYSTEM_ID IN (" + Ids(waitFor_) + ")", "the folder " + Quoted(name_))) {
             const std::string writer = core::Upper(core::Trim(m.Writer()));
             if (!writer.empty() && writer != owner && !m.Stale) running.push_back(m);
         }

@@ -73,9 +73,8 @@ private:
 
     // A creation of this folder left half-done (interrupted_folders.cpp):
     // its folder completed, answered by number; -1 when it could not be
-    // completed; 0 when there is none. Its marks (and those of this source
-    // folder) whose folders stand complete, or whose claims made nothing, go
-    // on the way.
+    // completed; 0 when there is none. Marks of folders that stand complete,
+    // and claims that made nothing, go on the way.
     int32_t ResumeInterruptedCreation();
     // Whether the mark's creation is anyone's to take up or clear: its own
     // run's, or one that names no run, has gone stale, or was waited for in
@@ -85,9 +84,6 @@ private:
     // Clears an abandoned mark of another folder: it goes once that folder
     // stands complete and filed, or when its claim made nothing.
     void ClearOtherFoldersMark(const FolderMark& mark);
-    // The same for every abandoned mark of the library, before a new folder
-    // is made.
-    void ClearOtherMarks();
     // The folder of this name (of any name with anyName) the DM made after
     // the mark markId (and before nextMarkId when not 0) under the program's
     // user, not yet completed nor claimed by another mark: what a run killed

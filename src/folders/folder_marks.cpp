@@ -70,8 +70,8 @@ std::vector<FolderMark> ReadFolderMarks(core::Program& p, const std::string& con
     p.RunRead("SELECT A.SYSTEM_ID, A.DOCNUMBER, A.REF_DOCUMENT, A.ACTIVITY_DESC, " +
                   std::string(oracle ? "TO_CHAR(A.START_DATE, 'YYYY-MM-DD HH24:MI:SS')" : "A.START_DATE") +
                   ", CASE WHEN A.START_DATE >= " + staleBefore + " THEN 0 ELSE 1 END, A.PAGES, A.KEYSTROKES" +
-                  " FROM [OWNER].ACTIVITYLOG A WHERE " + condition + " AND A.ACTIVITY_TYPE = 0 AND A.ACTIVITY_DESC LIKE '" +
-                  kMarkPrefix + "%'",
+                  " FROM [OWNER].ACTIVITYLOG A WHERE A.REF_DOCUMENT < 0 AND A.ACTIVITY_TYPE = 0 AND "
+                  "A.ACTIVITY_DESC LIKE '" + kMarkPrefix + "%'" + condition,
               dependent);
     std::vector<FolderMark> marks;
     if (sql->RowCount() > 0) {
@@ -94,12 +94,6 @@ std::vector<FolderMark> ReadFolderMarks(core::Program& p, const std::string& con
     std::sort(marks.begin(), marks.end(),
               [](const FolderMark& a, const FolderMark& b) { return a.SystemId < b.SystemId; });
     return marks;
-}
-
-std::string MarksOfFolder(int32_t key, int32_t sourceFolder) {
-    std::string refs = std::to_string(-static_cast<int64_t>(key));
-    if (sourceFolder > 0 && sourceFolder != key) refs += ", " + std::to_string(-static_cast<int64_t>(sourceFolder));
-    return "A.REF_DOCUMENT IN (" + refs + ")";
 }
 
 std::string NamedAs(const std::string& name) {

@@ -10,8 +10,8 @@
 // Marks of earlier versions carry the source folder negated instead (the
 // source folder's number is the one in the text), and claim a folder of any
 // name under their parent; those of the oldest versions carry no ticket (0)
-// and claim nothing. A call reads those made from its own source folder
-// beside the claims on its folder.
+// and claim nothing. (Theirs of a folder made from no source folder carry 0
+// and are not read; the transfer always names the source folder.)
 
 #include <cstdint>
 #include <string>
@@ -61,18 +61,13 @@ int32_t FolderKey(int32_t parent, const std::string& name);
 // characters.
 std::string MarkOwner(core::Program& p);
 
-// The folder marks of the connected library that meet `condition` (on the
-// row A), oldest first. The condition names the marks by REF_DOCUMENT or
-// SYSTEM_ID, so that the read goes through an index of the log and never
-// through its other rows, however many it holds. A read the library refused
-// raises the DM's error: the marks would pass for none, and a half-made
-// folder for no folder at all.
+// The folder marks of the connected library that also meet `condition`
+// (text beginning " AND ", on the row A), oldest first. Only the program's
+// marks carry a REF_DOCUMENT below 0, so that the read goes through the
+// index on it and never through the log's other rows, however many it
+// holds. A read the library refused raises the DM's error: the marks would
+// pass for none, and a half-made folder for no folder at all.
 std::vector<FolderMark> ReadFolderMarks(core::Program& p, const std::string& condition, const std::string& dependent);
-
-// The condition for the marks a call for the folder of `key`, made from
-// `sourceFolder`, reads: the claims on that folder, and the marks of earlier
-// versions made from that source folder.
-std::string MarksOfFolder(int32_t key, int32_t sourceFolder);
 
 // A condition that the profile P carries the folder's name, as the DM was
 // given it or as the program writes it, or no name yet.

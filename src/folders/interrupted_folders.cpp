@@ -86,8 +86,7 @@ bool FolderCreation::TakeOverMark(int32_t markId, const std::string& text) {
 }
 
 int32_t FolderCreation::ResumeInterruptedCreation() {
-    const std::vector<FolderMark> marks =
-        ReadFolderMarks(p_, MarksOfFolder(key_, sourceFolder_), "the folder " + Quoted(name_));
+    const std::vector<FolderMark> marks = ReadFolderMarks(p_, "", "the folder " + Quoted(name_));
 
     const std::string unsignedText = UnsignedMarkText();
     // A mark of an earlier version made from this call's source folder.
@@ -206,15 +205,6 @@ void FolderCreation::ClearOtherFoldersMark(const FolderMark& mark) {
                   " AND FI.NODE_TYPE = 'F' AND (FI.LIBRARY IS NULL OR FI.LIBRARY = 0 OR RL.LIBRARY_NAME = '" +
                   core::DoubleApostrophes(library_) + "')") > 0;
     if (filed && (mark.Time.empty() || ClearDmRows(folder, mark.Time))) DropAsRead(p_, mark);
-}
-
-void FolderCreation::ClearOtherMarks() {
-    // Only the program's marks carry a REF_DOCUMENT below 0, so the read
-    // goes through that index; it runs once for each new folder, which is
-    // rare beside the documents filed into folders.
-    for (const FolderMark& mark : ReadFolderMarks(p_, "A.REF_DOCUMENT < 0", "the folder " + Quoted(name_))) {
-        if (mark.SystemId != markId_ && Abandoned(mark)) ClearOtherFoldersMark(mark);
-    }
 }
 
 int32_t FolderCreation::FolderMadeAfter(int32_t markId, int32_t nextMarkId, bool anyName) {
