@@ -66,11 +66,13 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
 
     const std::string owner = core::Upper(MarkOwner(p_));
     // Another computer's claim on this folder that is alive: its own run's
-    // marks and those that name none are left by runs that ended. A claim
+    // marks and those that name none are left by runs that ended, and one
+    // this call waited out is dead even where the library kept it. A claim
     // of an earlier version names no folder, and may be this one.
     auto holdsUp = [&](const FolderMark& m) {
         const std::string writer = core::Upper(core::Trim(m.Writer()));
-        return !writer.empty() && writer != owner && !m.Stale && (!m.NamesFolder() || m.Key == key_);
+        return !writer.empty() && writer != owner && !m.Stale && waitedOut_.count(m.SystemId) == 0 &&
+               (!m.NamesFolder() || m.Key == key_);
     };
     const auto start = p_.platform.clock.Now();
     const auto limit = WaitingLimit(p_);
@@ -117,6 +119,7 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
         // it made nothing, and goes.
         if (p_.platform.clock.Now() - start >= limit) {
             for (const FolderMark& m : pending) {
+                waitedOut_[m.SystemId] = core::Trim(m.Writer());
                 p_.WriteLog("Warning: The claim of computer " + core::Trim(m.Writer()) + " on the folder " +
                             Quoted(name_) + " in library " + library_ + " got no ticket within " +
                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
