@@ -155,6 +155,7 @@ bool FolderCreation::WaitCancelled() {
                 " - the run was cancelled");
     p_.Separator();
     waitFor_.clear();
+    waitCancelled_ = true;
     return false;
 }
 

@@ -53,6 +53,7 @@ public:
           key_(FolderKey(parent_, name_)) {}
 
     int32_t Run();
+    bool WaitWasCancelled() const { return waitCancelled_; }
 
 private:
     // Steps of finding the folder; each answers false when the call ends.
@@ -192,6 +193,7 @@ private:
     // in vain, with the computer each named: their creations are dead.
     std::vector<int32_t> waitFor_;
     std::map<int32_t, std::string> waitedOut_;
+    bool waitCancelled_ = false;
     bool trusteesCopied_ = false;
     std::vector<std::pair<std::string, dm::Variant>> sourceColumns_;
 };
