@@ -34,10 +34,11 @@ constexpr const char* kUsage =
     "                           --dateformat set the servers' defaults for reading\n"
     "                           date texts (us_english, British, German, French;\n"
     "                           mdy, dmy, ymd, ydm, myd, dym)\n"
-    "  add-docs DIR LIBRARY N V S\n"
+    "  add-docs DIR LIBRARY N V S [--folders F]\n"
     "                           adds N documents of V versions of S bytes each\n"
     "                           (application MS WORD, made in every library\n"
-    "                           when missing)\n"
+    "                           when missing); --folders files them by turns in\n"
+    "                           F new root folders\n"
     "  sql DIR LIBRARY TEXT     runs the statements of TEXT as the program does, as\n"
     "                           one batch in one session ([OWNER] becomes the\n"
     "                           library's owner), and prints each result\n"
@@ -309,11 +310,16 @@ std::string FileBytes(long size, int32_t seed) {
 }
 
 int AddDocs(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 6) return Usage(err, "add-docs needs DIR LIBRARY N V S");
-    long count = 0, versions = 0, size = 0;
+    if (args.size() != 6 && (args.size() != 8 || args[6] != "--folders")) {
+        return Usage(err, "add-docs needs DIR LIBRARY N V S [--folders F]");
+    }
+    long count = 0, versions = 0, size = 0, folderCount = 0;
     if (!ParseCount(args[3], 1, 1000000, count)) return Usage(err, "N must be a number from 1 to 1000000: " + args[3]);
     if (!ParseCount(args[4], 1, 99, versions)) return Usage(err, "V must be a number from 1 to 99: " + args[4]);
     if (!ParseCount(args[5], 0, 64L << 20, size)) return Usage(err, "S must be a number of bytes up to 64 MB: " + args[5]);
+    if (args.size() == 8 && !ParseCount(args[7], 1, 10000, folderCount)) {
+        return Usage(err, "F must be a number from 1 to 10000: " + args[7]);
+    }
     Emulator emulator(args[1]);
     const LibrarySpec* spec = emulator.Site().Find(args[2]);
     if (!spec) {
@@ -334,6 +340,8 @@ int AddDocs(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
     }
     DocumentMaker docs(emulator, spec->name);
+    std::vector<int32_t> folders;
+    for (long f = 1; f <= folderCount; ++f) folders.push_back(docs.CreateFolder("Benchmark folder " + std::to_string(f)));
     int32_t first = 0, last = 0;
     for (long i = 1; i <= count; ++i) {
         DocumentSpec doc;
@@ -343,9 +351,12 @@ int AddDocs(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         last = docs.Create(doc);
         if (first == 0) first = last;
+        if (!folders.empty()) docs.File(last, folders[static_cast<size_t>(i - 1) % folders.size()]);
     }
     out << count << " document(s) with " << versions << " version(s) of " << size << " byte(s) added to "
-        << spec->name << " (#" << first << " to #" << last << ")\n";
+        << spec->name << " (#" << first << " to #" << last << ")";
+    if (!folders.empty()) out << " in " << folders.size() << " folder(s)";
+    out << "\n";
     return 0;
 }
 

@@ -15,7 +15,10 @@ namespace folders {
 
 int32_t Folders::CreateFolder(const std::string& name, int32_t parent, bool isPublic, const std::string& library,
                               int32_t sourceFolder, const std::string& sourceLibrary) {
-    return FolderCreation(p_, *this, name, parent, isPublic, library, sourceFolder, sourceLibrary).Run();
+    FolderCreation creation(p_, *this, name, parent, isPublic, library, sourceFolder, sourceLibrary);
+    const int32_t folder = creation.Run();
+    waitCancelled_ = creation.WaitWasCancelled();
+    return folder;
 }
 
 int32_t FolderCreation::Run() {
@@ -64,7 +67,7 @@ int32_t FolderCreation::Run() {
             const Claim claim = ClaimFolder();
             if (claim == Claim::Failed) break;
             if (claim == Claim::Wait) {
-                WaitForOthers();
+                if (!WaitForOthers()) break;
                 if (parent_ != 0) {
                     if (int32_t found = FindInParent(); found != 0) {
                         result_ = found;

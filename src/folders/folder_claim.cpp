@@ -1,14 +1,17 @@
 // The claim to make a folder, so that computers that ask for one folder at
 // the same moment make it once. The mark goes in first, its ticket is drawn
-// only once the mark can be seen, and the marks of the same folder are read
-// after that: of two claims, the later reader sees the other's mark, and a
-// mark whose ticket is still to come is waited for, since it may come out
-// lower. The lowest ticket makes the folder; a claim that meets a lower one,
-// or a folder already numbered, takes its mark back and waits for that
-// creation to end, then looks again.
+// only once the mark can be seen, and the marks of the same folder (its key)
+// are read after that: of two claims, the later reader sees the other's
+// mark, and a mark whose ticket is still to come is waited for, since it may
+// come out lower. The lowest ticket makes the folder; a claim that meets a
+// lower one, or a folder already numbered, takes its mark back and waits
+// for that creation to end, then looks again. Every wait is logged with the
+// folder and the computer waited for, ends at a cancel, and ends at the
+// waiting limit with the other's claim taken over.
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 
 #include "core/program.h"
@@ -62,13 +65,18 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
     ticket_ = ticket;
 
     const std::string owner = core::Upper(MarkOwner(p_));
-    // Another computer's claim that is alive: its own run's marks and those
-    // that name none are left by runs that ended.
-    auto live = [&](const FolderMark& m) {
+    // Another computer's claim on this folder that is alive: its own run's
+    // marks and those that name none are left by runs that ended, and one
+    // this call waited out is dead even where the library kept it. A claim
+    // of an earlier version names no folder, and may be this one.
+    auto holdsUp = [&](const FolderMark& m) {
         const std::string writer = core::Upper(core::Trim(m.Writer()));
-        return !writer.empty() && writer != owner && !m.Stale && waitedOut_.count(m.SystemId) == 0;
+        return !writer.empty() && writer != owner && !m.Stale && waitedOut_.count(m.SystemId) == 0 &&
+               (!m.NamesFolder() || m.Key == key_);
     };
     const auto start = p_.platform.clock.Now();
+    const auto limit = WaitingLimit(p_);
+    std::set<int32_t> announced;
     for (;;) {
         const std::vector<FolderMark> marks = ReadFolderMarks(
             p_,
@@ -78,28 +86,49 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
                 NamedAs(name_) + "))",
             "the folder " + Quoted(name_));
         waitFor_.clear();
-        std::vector<int32_t> pending;
-        std::string maker;
+        std::vector<FolderMark> pending;
+        const FolderMark* first = nullptr;
         for (const FolderMark& m : marks) {
-            if (!live(m)) continue;
+            if (!holdsUp(m)) continue;
             if (m.DocNumber == 0 && m.Ticket == kTicketPending) {
-                pending.push_back(m.SystemId);
+                pending.push_back(m);
             } else if (m.DocNumber != 0 || m.Ticket < ticket_) {
                 waitFor_.push_back(m.SystemId);
-                if (maker.empty()) maker = core::Trim(m.Writer());
+                if (!first) first = &m;
             }
         }
-        if (!waitFor_.empty()) {
+        if (first) {
             DropMark();
-            p_.WriteLog("Folder " + Quoted(name_) + " is being created in library " + library_ + " by computer " +
-                        maker + " - waiting for it");
-            p_.Separator();
+            LogWait(*first);
             return Claim::Wait;
         }
         if (pending.empty()) return Claim::Make;
-        // A claim whose ticket does not come within the limit is a dead run's.
-        if (p_.platform.clock.Now() - start >= WaitingLimit(p_)) {
-            waitedOut_.insert(pending.begin(), pending.end());
+        // A claim whose ticket is still to come may come out lower.
+        for (const FolderMark& m : pending) {
+            if (!announced.insert(m.SystemId).second) continue;
+            p_.WriteLog("Folder " + Quoted(name_) + " is claimed in library " + library_ + " by computer " +
+                        core::Trim(m.Writer()) + ", whose claim has no ticket yet - waiting for it");
+            p_.Separator();
+        }
+        if (Cancelled()) {
+            DropMark();
+            WaitCancelled();
+            return Claim::Failed;
+        }
+        // One whose ticket does not come within the limit is a dead run's:
+        // it made nothing, and goes.
+        if (p_.platform.clock.Now() - start >= limit) {
+            for (const FolderMark& m : pending) {
+                waitedOut_[m.SystemId] = core::Trim(m.Writer());
+                p_.WriteLog("Warning: The claim of computer " + core::Trim(m.Writer()) + " on the folder " +
+                            Quoted(name_) + " in library " + library_ + " got no ticket within " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                            " second(s) - taking its creation over");
+                RunAndRelease(p_, "DELETE FROM [OWNER].ACTIVITYLOG WHERE SYSTEM_ID = " + std::to_string(m.SystemId) +
+                                      " AND ACTIVITY_DESC = " + core::SqlLiteral(m.Text) +
+                                      " AND DOCNUMBER = 0 AND KEYSTROKES = " + std::to_string(kTicketPending));
+            }
+            p_.Separator();
             continue;
         }
         p_.platform.clock.Sleep(kPollStep);
@@ -107,15 +136,38 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
     }
 }
 
-void FolderCreation::WaitForOthers() {
+void FolderCreation::LogWait(const FolderMark& mark) {
+    const std::string writer = core::Trim(mark.Writer());
+    if (mark.NamesFolder() || mark.DocNumber != 0) {
+        p_.WriteLog("Folder " + Quoted(name_) + " is being created in library " + library_ + " by computer " + writer +
+                    " - waiting for it");
+    } else {
+        p_.WriteLog("Folder " + Quoted(name_) + " may be the one computer " + writer + " is creating in library " +
+                    library_ + " (its claim, of an earlier version, names no folder) - waiting for it");
+    }
+    p_.Separator();
+}
+
+bool FolderCreation::Cancelled() const { return p_.run.CancelRequestedFlag; }
+
+bool FolderCreation::WaitCancelled() {
+    p_.WriteLog("Stopped waiting for folder " + Quoted(name_) + " in library " + library_ +
+                " - the run was cancelled");
+    p_.Separator();
+    waitFor_.clear();
+    waitCancelled_ = true;
+    return false;
+}
+
+bool FolderCreation::WaitForOthers() {
     const auto start = p_.platform.clock.Now();
     const auto limit = WaitingLimit(p_);
     const std::string owner = core::Upper(MarkOwner(p_));
     for (;;) {
-        // The document in hand is finished first: a cancel ends the run after
-        // it, so the waiting goes on.
+        if (Cancelled()) return WaitCancelled();
         p_.platform.clock.Sleep(kPollStep);
         p_.MonitorHeartbeat();
+        if (Cancelled()) return WaitCancelled();
         // A creation has ended when its mark is gone or left to anyone; one
         // that went stale meanwhile is taken over at once.
         std::vector<FolderMark> running;
@@ -126,19 +178,26 @@ void FolderCreation::WaitForOthers() {
         }
         if (running.empty()) {
             waitFor_.clear();
-            return;
+            return true;
         }
         if (p_.platform.clock.Now() - start >= limit) {
             for (const FolderMark& m : running) {
-                waitedOut_.insert(m.SystemId);
-                p_.WriteLog("Warning: Computer " + core::Trim(m.Writer()) + " has not finished the folder " +
-                            Quoted(name_) + " in library " + library_ + " within " +
+                const std::string writer = core::Trim(m.Writer());
+                waitedOut_[m.SystemId] = writer;
+                p_.WriteLog("Warning: Computer " + writer + " has not finished the folder " + Quoted(name_) +
+                            " in library " + library_ + " within " +
                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
                             " second(s) - taking its creation over");
+                // Left to anyone, for good: no run of any computer waits for
+                // it again, and the next look takes it up. A mark its
+                // computer changed meanwhile stays as that one left it.
+                RunAndRelease(p_, "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " +
+                                      core::SqlLiteral(m.UnsignedText()) + " WHERE SYSTEM_ID = " +
+                                      std::to_string(m.SystemId) + " AND ACTIVITY_DESC = " + core::SqlLiteral(m.Text));
             }
             p_.Separator();
             waitFor_.clear();
-            return;
+            return true;
         }
     }
 }

@@ -13,19 +13,22 @@
 // Computers working one queue may ask for one folder at the same moment.
 // The mark is also the claim to make it: written first, then given a ticket
 // drawn from the library's key counter, it is compared with the marks of
-// the same folder (same parent, same name) of the other computers. The
-// lowest ticket makes the folder; the others take their marks back and wait
-// until it stands, then use it. A creation that another computer does not
-// finish within the waiting limit is taken over as the crash repair takes
-// over a dead run's creation.
+// the same folder (same parent, same name) of the other computers; claims
+// on other folders hold nothing up. The lowest ticket makes the folder; the
+// others take their marks back and wait until it stands, then use it. A
+// creation that another computer does not finish within the waiting limit
+// is taken for dead: its mark is left to anyone, for good, and taken over
+// as the crash repair takes over a dead run's creation. A cancel of the run
+// ends any wait at once.
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dmclient/variant.h"
+#include "folders/folder_marks.h"
 
 namespace core {
 class Program;
@@ -46,9 +49,11 @@ public:
           isPublic_(isPublic),
           library_(std::move(library)),
           sourceFolder_(sourceFolder),
-          sourceLibrary_(std::move(sourceLibrary)) {}
+          sourceLibrary_(std::move(sourceLibrary)),
+          key_(FolderKey(parent_, name_)) {}
 
     int32_t Run();
+    bool WaitWasCancelled() const { return waitCancelled_; }
 
 private:
     // Steps of finding the folder; each answers false when the call ends.
@@ -69,9 +74,17 @@ private:
 
     // A creation of this folder left half-done (interrupted_folders.cpp):
     // its folder completed, answered by number; -1 when it could not be
-    // completed; 0 when there is none. Marks of folders that stand complete
-    // go on the way.
+    // completed; 0 when there is none. Marks of folders that stand complete,
+    // and claims that made nothing, go on the way.
     int32_t ResumeInterruptedCreation();
+    // Whether the mark's creation is anyone's to take up or clear: its own
+    // run's, or one that names no run, has gone stale, or was waited for in
+    // vain.
+    bool Abandoned(const FolderMark& mark) const;
+    bool StandsAsFolder(int32_t folder);
+    // Clears an abandoned mark of another folder: it goes once that folder
+    // stands complete and filed, or when its claim made nothing.
+    void ClearOtherFoldersMark(const FolderMark& mark);
     // The folder of this name (of any name with anyName) the DM made after
     // the mark markId (and before nextMarkId when not 0) under the program's
     // user, not yet completed nor claimed by another mark: what a run killed
@@ -96,12 +109,18 @@ private:
     // Writes the mark, gives it its ticket and compares it with the marks of
     // the same folder: Make when this call makes it, Wait when another
     // computer's creation goes first (this call's mark is gone again and
-    // waitFor_ names the other marks), Failed when no claim could be made.
+    // waitFor_ names the other marks), Failed when no claim could be made or
+    // the run was cancelled while a claim without its ticket held it up.
     Claim ClaimFolder();
     // Waits, pumping events, until the creations in waitFor_ have ended or
     // the waiting limit has passed; those still running then are taken for
-    // dead (waitedOut_).
-    void WaitForOthers();
+    // dead and left to anyone. False when the run was cancelled meanwhile.
+    bool WaitForOthers();
+    // Logs that this call waits for the creation of the mark.
+    void LogWait(const FolderMark& mark);
+    // Ends a wait for a cancel of the run: false, for the caller to answer.
+    bool WaitCancelled();
+    bool Cancelled() const;
     // Whether this call's mark still names this run; false when another
     // computer took the creation over.
     bool MarkStillOwn();
@@ -127,8 +146,8 @@ private:
     bool TakeParentValues();
     bool FileUnderParent();
     // The rows the DM wrote for the folder since the creation began; false
-    // when the library refused to remove them (the mark then stays, and the
-    // next call clears them).
+    // when the library refused to remove them (the mark then stays, for a
+    // later call for the folder to clear them).
     bool ClearOwnActivity();
     // The same for a folder and the time its mark was written.
     bool ClearDmRows(int32_t folder, const std::string& since);
@@ -151,6 +170,8 @@ private:
     std::string library_;
     const int32_t sourceFolder_;
     const std::string sourceLibrary_;
+    // The folder's key, which its claims carry.
+    const int32_t key_;
 
     std::string entryLibrary_;
     int32_t result_ = 0;
@@ -169,9 +190,10 @@ private:
     // made is gone again: the call looks for the folder once more.
     bool startOver_ = false;
     // Other computers' marks this call waits for, and those it waited for
-    // in vain: it takes their creations for dead.
+    // in vain, with the computer each named: their creations are dead.
     std::vector<int32_t> waitFor_;
-    std::set<int32_t> waitedOut_;
+    std::map<int32_t, std::string> waitedOut_;
+    bool waitCancelled_ = false;
     bool trusteesCopied_ = false;
     std::vector<std::pair<std::string, dm::Variant>> sourceColumns_;
 };

@@ -32,9 +32,13 @@ public:
     // stands); 0 on failure.
     int32_t CreateFolder(const std::string& name, int32_t parent, bool isPublic, const std::string& library,
                          int32_t sourceFolder, const std::string& sourceLibrary);
+    // Whether the last CreateFolder ended because a cancel of the run ended
+    // its wait for another computer's creation.
+    bool WaitCancelled() const { return waitCancelled_; }
 
 private:
     core::Program& p_;
+    bool waitCancelled_ = false;
 };
 
 }  // namespace folders

@@ -2,10 +2,12 @@
 // (folder_marks.h) and completed when the folder is next asked for; marks of
 // folders that stand complete go. A mark names the run that wrote it
 // ("Folder from #12 by PC1"): only the run of that name takes it up, or any
-// once the mark is older than the stale-lock age, or once this call has
-// waited for it in vain; marks that name no run are anyone's. The run that
-// takes a mark up signs it first, so that no other does as well.
+// once the mark is older than the stale-lock age; marks that name no run
+// (left by a run that gave up, or by a computer another waited for in vain)
+// are anyone's. The run that takes a mark up signs it first, so that no
+// other does as well.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,7 @@ std::string FolderCreation::MarkText() const {
 
 bool FolderCreation::WriteMark() {
     // A claim without its ticket yet: the others wait for it.
-    markId_ = core::WriteActivityMark(p_, -static_cast<int64_t>(sourceFolder_), MarkText(),
-                                      {parent_, kTicketPending});
+    markId_ = core::WriteActivityMark(p_, -static_cast<int64_t>(key_), MarkText(), {parent_, kTicketPending});
     if (markId_ != 0) return true;
     p_.WriteLog("Error: Unable to record the creation of folder " + Quoted(name_) + " in library " + library_ +
                 " - cannot continue");
@@ -87,30 +88,17 @@ bool FolderCreation::TakeOverMark(int32_t markId, const std::string& text) {
 int32_t FolderCreation::ResumeInterruptedCreation() {
     const std::vector<FolderMark> marks = ReadFolderMarks(p_, "", "the folder " + Quoted(name_));
 
-    const int64_t key = -static_cast<int64_t>(sourceFolder_);
     const std::string unsignedText = UnsignedMarkText();
-    const std::string owner = core::Upper(MarkOwner(p_));
+    // A mark of an earlier version made from this call's source folder.
     auto sameSource = [&](const FolderMark& m) {
-        return m.Key == key && (m.Text == unsignedText || m.Text.rfind(unsignedText + kMarkOwnerSeparator, 0) == 0);
+        return !m.NamesFolder() && m.Key == sourceFolder_ && m.UnsignedText() == unsignedText;
     };
-    // A mark that may be this folder's: one that claims a folder under the
-    // same parent, or, from older versions, one made from its source folder.
-    auto mayBeThis = [&](const FolderMark& m) { return m.Claims() ? m.Parent == parent_ : sameSource(m); };
-    // Another computer's creation under way is its own to finish; one that
-    // died holding it leaves a mark that ages, or that this call waited for
-    // in vain.
-    auto abandoned = [&](const FolderMark& m) {
-        const std::string writer = core::Upper(core::Trim(m.Writer()));
-        return writer.empty() || writer == owner || m.Stale || waitedOut_.count(m.SystemId) != 0;
-    };
-    auto standsAsFolder = [&](int32_t folder) {
-        return Count(p_, "SELECT COUNT(*) FROM [OWNER].FOLDER WHERE DOCNUMBER = " + std::to_string(folder)) > 0;
-    };
-    auto filed = [&](int32_t folder) {
-        return Count(p_, "SELECT COUNT(*) FROM [OWNER].FOLDER_ITEM FI LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON "
-                         "RL.SYSTEM_ID = FI.LIBRARY WHERE FI.DOCNUMBER = " + std::to_string(folder) +
-                         " AND FI.NODE_TYPE = 'F' AND (FI.LIBRARY IS NULL OR FI.LIBRARY = 0 OR RL.LIBRARY_NAME = '" +
-                         core::DoubleApostrophes(library_) + "')") > 0;
+    // A mark that may be this folder's: a claim on it (its key), or, from
+    // earlier versions, a claim under the same parent or one made from its
+    // source folder.
+    auto mayBeThis = [&](const FolderMark& m) {
+        if (!m.Claims()) return sameSource(m);
+        return m.Parent == parent_ && (!m.NamesFolder() || m.Key == key_);
     };
     auto namedSo = [&](int32_t folder) {
         return Count(p_, "SELECT COUNT(*) FROM [OWNER].PROFILE P WHERE P.DOCNUMBER = " + std::to_string(folder) +
@@ -119,29 +107,21 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
 
     for (size_t k = 0; k < marks.size(); ++k) {
         const FolderMark& mark = marks[k];
-        if (!abandoned(mark)) continue;
+        if (!Abandoned(mark)) continue;
         int32_t folder = mark.DocNumber;
         if (folder != 0) {
-            if (!standsAsFolder(folder)) {
-                DropAsRead(p_, mark);
-                continue;
-            }
             // Folders made from no source folder share one key, and folders
             // under one parent one place: only the name tells them apart.
-            const bool isThis = mayBeThis(mark) && ((!mark.Claims() && sourceFolder_ != 0) || namedSo(folder));
+            const bool isThis = mayBeThis(mark) && StandsAsFolder(folder) &&
+                                ((!mark.Claims() && sourceFolder_ != 0) || namedSo(folder));
             if (!isThis) {
-                // Another folder's: its mark goes once the folder is filed
-                // under its parent, the last step of its creation, and the
-                // DM's own rows of the folder are cleared.
-                if (filed(folder) && (mark.Time.empty() || ClearDmRows(folder, mark.Time))) DropAsRead(p_, mark);
+                ClearOtherFoldersMark(mark);
                 continue;
             }
             if (!TakeOverMark(mark.SystemId, mark.Text)) continue;
         } else {
             if (!mayBeThis(mark)) {
-                // Another folder's claim, left before the DM made anything
-                // (a computer killed while it waited, say): it goes.
-                if (mark.Claims() && FolderMadeAfter(mark.SystemId, 0, true) == 0) DropAsRead(p_, mark);
+                ClearOtherFoldersMark(mark);
                 continue;
             }
             // What the DM made after this mark. From older versions, before
@@ -153,9 +133,13 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
             }
             folder = FolderMadeAfter(mark.SystemId, next, false);
             if (folder == 0) {
-                // Killed before the DM made anything; a mark of another
-                // source folder under this parent may be another name's.
-                if (sameSource(mark)) DropAsRead(p_, mark);
+                // Killed before the DM made anything. A claim of an earlier
+                // version under this parent may be another name's, whose
+                // folder the DM may have made.
+                if (sameSource(mark) || mark.NamesFolder() ||
+                    (mark.Claims() && FolderMadeAfter(mark.SystemId, 0, true) == 0)) {
+                    DropAsRead(p_, mark);
+                }
                 continue;
             }
             // Numbered and signed in one statement: the run that wrote it,
@@ -172,10 +156,10 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
         }
 
         const std::string n = std::to_string(folder);
-        const std::string writer = core::Trim(mark.Writer());
+        const auto waited = waitedOut_.find(mark.SystemId);
         p_.WriteLog("Folder #" + n + " in library " + library_ + " is the folder " + Quoted(name_) + " whose creation " +
-                    (waitedOut_.count(mark.SystemId) != 0 ? "computer " + writer + " did not finish"
-                                                          : std::string("an interrupted run left unfinished")) +
+                    (waited != waitedOut_.end() ? "computer " + waited->second + " did not finish"
+                                                : std::string("an interrupted run left unfinished")) +
                     " - completing it");
         p_.Separator();
         markId_ = mark.SystemId;
@@ -192,15 +176,48 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
     return 0;
 }
 
+bool FolderCreation::Abandoned(const FolderMark& mark) const {
+    const std::string writer = core::Upper(core::Trim(mark.Writer()));
+    return writer.empty() || writer == core::Upper(MarkOwner(p_)) || mark.Stale || waitedOut_.count(mark.SystemId) != 0;
+}
+
+bool FolderCreation::StandsAsFolder(int32_t folder) {
+    return Count(p_, "SELECT COUNT(*) FROM [OWNER].FOLDER WHERE DOCNUMBER = " + std::to_string(folder)) > 0;
+}
+
+void FolderCreation::ClearOtherFoldersMark(const FolderMark& mark) {
+    const int32_t folder = mark.DocNumber;
+    if (folder == 0) {
+        // A claim left before the DM made anything (a computer killed while
+        // it waited, say): it goes.
+        if (mark.Claims() && FolderMadeAfter(mark.SystemId, 0, true) == 0) DropAsRead(p_, mark);
+        return;
+    }
+    if (!StandsAsFolder(folder)) {
+        DropAsRead(p_, mark);
+        return;
+    }
+    // Its mark goes once the folder is filed under its parent, the last step
+    // of its creation, and the DM's own rows of the folder are cleared.
+    const bool filed =
+        Count(p_, "SELECT COUNT(*) FROM [OWNER].FOLDER_ITEM FI LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON "
+                  "RL.SYSTEM_ID = FI.LIBRARY WHERE FI.DOCNUMBER = " + std::to_string(folder) +
+                  " AND FI.NODE_TYPE = 'F' AND (FI.LIBRARY IS NULL OR FI.LIBRARY = 0 OR RL.LIBRARY_NAME = '" +
+                  core::DoubleApostrophes(library_) + "')") > 0;
+    if (filed && (mark.Time.empty() || ClearDmRows(folder, mark.Time))) DropAsRead(p_, mark);
+}
+
 int32_t FolderCreation::FolderMadeAfter(int32_t markId, int32_t nextMarkId, bool anyName) {
     auto& sql = core::Require(p_.session.PcdSql);
     // As for a document: the DM's own rows of the new folder carry the
     // program's user and keys drawn after the mark's. A folder the program
     // completed (its PATH), or that another creation's mark names, is not
-    // the one this mark's run left.
+    // the one this mark's run left. Bounded on both sides, the keys lead the
+    // read through their index, past the log's older rows.
     p_.RunRead("SELECT DISTINCT A.DOCNUMBER FROM [OWNER].ACTIVITYLOG A, [OWNER].FOLDER F, [OWNER].PROFILE P WHERE "
                "F.DOCNUMBER = A.DOCNUMBER AND P.DOCNUMBER = A.DOCNUMBER AND A.SYSTEM_ID > " +
-                   std::to_string(markId) + (nextMarkId != 0 ? " AND A.SYSTEM_ID < " + std::to_string(nextMarkId) : "") +
+                   std::to_string(markId) + " AND A.SYSTEM_ID < " +
+                   std::to_string(nextMarkId != 0 ? nextMarkId : std::numeric_limits<int32_t>::max()) +
                    " AND A.ACTIVITY_TYPE NOT IN (0, 24, 25) AND A.TYPIST = " + core::OwnUserKey(p_) +
                    (anyName ? std::string() : " AND " + NamedAs(name_)) +
                    " AND (F.PATH IS NULL OR F.PATH <> " + core::SqlLiteral(core::kProductName) +

@@ -75,12 +75,12 @@ bool FolderCreation::FinishNewFolder() {
 
     result_ = folderNumber_;
     // The folder stands complete and filed; a failing clean-up of the DM's
-    // own rows must not report it as lost. Its mark stays, so that the next
-    // call for a folder of the library clears them.
+    // own rows must not report it as lost. Its mark stays, so that a later
+    // call for the folder that looks it up by SQL clears them.
     bool cleared = false;
     try {
         // Any DM error on the way (the connected library's name unread
-        // included) leaves the rows, and so the mark, to the next call.
+        // included) leaves the rows, and so the mark, to a later call.
         core::CheckedWork cleanUp(p_);
         cleared = ClearOwnActivity() && !cleanUp.Failed();
     } catch (const std::exception&) {
@@ -93,7 +93,7 @@ bool FolderCreation::FinishNewFolder() {
         DropMark();
     } else {
         p_.WriteLog("Warning: Unable to clear the Activitylog entries of folder #" + std::to_string(folderNumber_) +
-                    " - its mark stays for the next call to clear them");
+                    " - they stay in the log with its mark");
         markId_ = 0;
     }
     return true;

@@ -208,6 +208,8 @@ void DocumentTransfer::FileIntoFolders() {
             });
         }
         if (target == 0) {
+            // A cancel ended a wait for the folder: the document ends unfinished.
+            if (Cancelled() && folders_.WaitCancelled()) return;
             notFiled(rows[i]);
             continue;
         }

@@ -13,6 +13,7 @@
 #include "core/sql_text.h"
 #include "core/sql_transaction.h"
 #include "core/text.h"
+#include "folders/folders.h"
 #include "forms/main_window.h"
 #include "removal/removal.h"
 #include "transfer/activity_log_entry.h"
@@ -132,6 +133,7 @@ void DocumentTransfer::RunSteps() {
     if (!Go(CopyActivityLog())) return;
     NoteSkippedVersions();
     FileIntoFolders();
+    if (Cancelled() && folders_.WaitCancelled()) return;
     if (!Go(WritePeopleColumns())) return;
     RedisableLookupEntries();
     if (!Go(WriteDateColumns())) return;

@@ -214,9 +214,22 @@ TEST_F(DmsiteTool, AddDocsMakesDocumentsWithVersionsOfTheGivenSize) {
         Outcome apps = Run({"sql", Site(), library, "SELECT COUNT(*) FROM [OWNER].APPS WHERE APPLICATION = 'MS WORD'"});
         EXPECT_EQ(apps.out.substr(apps.out.find('\n') + 1), "1\n") << library;
     }
+    // Filed by turns in new root folders.
+    Outcome filed = Run({"add-docs", Site(), "DOCS", "5", "1", "10", "--folders", "2"});
+    ASSERT_EQ(filed.status, 0) << filed.err;
+    EXPECT_NE(filed.out.find("5 document(s) with 1 version(s) of 10 byte(s) added to DOCS (#"), std::string::npos);
+    EXPECT_NE(filed.out.find(") in 2 folder(s)\n"), std::string::npos) << filed.out;
+    Outcome folders = Run({"sql", Site(), "DOCS",
+                           "SELECT P.DOCNAME, COUNT(*) FROM [OWNER].FOLDER_ITEM FI JOIN [OWNER].PROFILE P ON "
+                           "P.DOCNUMBER = FI.PARENT WHERE FI.NODE_TYPE = 'D' GROUP BY P.DOCNAME ORDER BY 1"});
+    EXPECT_EQ(folders.out.substr(folders.out.find('\n') + 1),
+              "Benchmark folder 1\t3\nBenchmark folder 2\t2\n");
     for (const auto& args : std::vector<std::vector<std::string>>{{"add-docs", Site(), "DOCS", "0", "1", "10"},
                                                                  {"add-docs", Site(), "DOCS", "1", "x", "10"},
-                                                                 {"add-docs", Site(), "DOCS", "1", "1"}}) {
+                                                                 {"add-docs", Site(), "DOCS", "1", "1"},
+                                                                 {"add-docs", Site(), "DOCS", "1", "1", "1", "--folders"},
+                                                                 {"add-docs", Site(), "DOCS", "1", "1", "1", "--folders", "0"},
+                                                                 {"add-docs", Site(), "DOCS", "1", "1", "1", "--files", "2"}}) {
         EXPECT_EQ(Run(args).status, 2);
     }
     EXPECT_EQ(Run({"add-docs", Site(), "NOWHERE", "1", "1", "1"}).status, 1);

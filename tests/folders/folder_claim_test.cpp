@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "core/program.h"
+#include "core/sql_text.h"
+#include "core/text.h"
+#include "folders/folder_marks.h"
 #include "folders_fixture.h"
+#include "test_support/query_plan.h"
 
 namespace {
 
@@ -43,13 +49,16 @@ protected:
     // A ticket as a claim draws it: from the library's key counter.
     int32_t Ticket() { return Db("ARCHIVE").NextSystemKey(); }
 
-    // Another computer's mark of a folder's creation, as its claim writes it.
-    int32_t RivalMark(const std::string& writer, int32_t source, int32_t under, int32_t ticket, int32_t folder = 0) {
+    // Another computer's mark of a folder's creation, as its claim writes it
+    // (the previous version's: without the folder's key).
+    int32_t RivalMark(const std::string& writer, const std::string& name, int32_t source, int32_t under,
+                      int32_t ticket, int32_t folder = 0, bool previous = false) {
         auto& db = Db("ARCHIVE");
         const int32_t id = db.NextSystemKey();
+        const int32_t key = previous ? source : folders::FolderKey(under, name);
         db.Exec("INSERT INTO DOCSADM.ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_DESC, ACTIVITY_TYPE, REF_DOCUMENT, "
                 "REF_LIBRARY, PAGES, KEYSTROKES, START_DATE) VALUES (" + N(id) + ", " + N(folder) +
-                ", 'Folder from #" + N(source) + (writer.empty() ? "" : " by " + writer) + "', 0, " + N(-source) +
+                ", 'Folder from #" + N(source) + (writer.empty() ? "" : " by " + writer) + "', 0, " + N(-key) +
                 ", 0, " + N(under) + ", " + N(ticket) + ", '" + db.NowText() + "')");
         return id;
     }
@@ -104,7 +113,7 @@ protected:
 
     int64_t Named(const std::string& name) {
         return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE P JOIN DOCSADM.FOLDER F ON F.DOCNUMBER = "
-                                "P.DOCNUMBER WHERE P.DOCNAME = '" + name + "'");
+                                "P.DOCNUMBER WHERE P.DOCNAME = '" + core::DoubleApostrophes(name) + "'");
     }
 
     int64_t Marks() { return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT <= 0 AND "
@@ -141,7 +150,9 @@ protected:
 // has its folder numbered already, makes it, and this call waits and uses
 // that folder; a claim whose ticket is still to come is waited for, since
 // its ticket may come out lower. Meanwhile another computer files a
-// document into the folder: it stays there.
+// document into the folder: it stays there. A claim on a folder of another
+// name holds nothing up; one of the previous version, which names no
+// folder, is understood when it was made from the same source folder.
 TEST_F(FolderClaimTest, ClaimsAreSettledByTheirTickets) {
     struct Case {
         const char* name;
@@ -150,14 +161,20 @@ TEST_F(FolderClaimTest, ClaimsAreSettledByTheirTickets) {
         bool rivalLower;   // the rival's ticket is the lower one
         bool numbered;     // the rival's folder stands numbered, not yet filed
         bool otherName;    // the rival's folder has another name
+        bool previous;     // the rival's mark is the previous version's
     };
     const Case cases[] = {
-        {"a lower ticket, under a parent", true, false, true, false, false},
-        {"a lower ticket, at the root", false, false, true, false, false},
-        {"a lower ticket that comes after this call's", true, true, true, false, false},
-        {"a higher ticket that comes after this call's", true, true, false, false, false},
-        {"a folder numbered already", true, false, false, true, false},
-        {"a folder of another name numbered already", true, false, true, true, true},
+        {"a lower ticket, under a parent", true, false, true, false, false, false},
+        {"a lower ticket, at the root", false, false, true, false, false, false},
+        {"a lower ticket that comes after this call's", true, true, true, false, false, false},
+        {"a higher ticket that comes after this call's", true, true, false, false, false, false},
+        {"a folder numbered already", true, false, false, true, false, false},
+        {"a folder of another name numbered already", true, false, true, true, true, false},
+        {"a lower ticket on another name, under a parent", true, false, true, false, true, false},
+        {"a lower ticket on another name, at the root", false, false, true, false, true, false},
+        {"a ticket on another name that comes after this call's", true, true, true, false, true, false},
+        {"a lower ticket of the previous version", true, false, true, false, false, true},
+        {"a folder numbered already, by the previous version", true, false, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,16 +183,21 @@ TEST_F(FolderClaimTest, ClaimsAreSettledByTheirTickets) {
         const int32_t lower = Ticket();
         int32_t half = 0;
         if (c.numbered) half = archive_->CreateFolder(c.otherName ? "Other " + name : name);
-        const int32_t rival = RivalMark("PC1", source, Under(c.underParent), c.pending ? kPending : c.rivalLower ? lower
-                                                                                                      : Ticket(),
-                                        half);
+        const int32_t rival =
+            RivalMark("PC1", c.otherName ? "Other " + name : name, source, Under(c.underParent),
+                      c.pending ? kPending : c.rivalLower ? lower : Ticket(), half, c.previous);
         if (c.pending) {
             When([&] { return OwnClaimTicketed(); },
                  [&, c] { SetMark(rival, "KEYSTROKES = " + N(c.rivalLower ? lower : Ticket())); });
         }
         int32_t rivals = 0;
         int32_t memo = 0;
-        When([&] { return Logged("is being created in library ARCHIVE by computer PC1 - waiting for it"); },
+        const std::string waiting =
+            c.previous && !c.numbered
+                ? "Folder \"" + name + "\" may be the one computer PC1 is creating in library ARCHIVE (its claim, of "
+                                       "an earlier version, names no folder) - waiting for it"
+                : "Folder \"" + name + "\" is being created in library ARCHIVE by computer PC1 - waiting for it";
+        When([&] { return Logged(waiting); },
              [&, c] {
                  rivals = half != 0 ? half : archive_->CreateFolder(name, Under(c.underParent), false);
                  if (half != 0 && c.underParent) archive_->File(half, parent_);
@@ -187,14 +209,21 @@ TEST_F(FolderClaimTest, ClaimsAreSettledByTheirTickets) {
 
         ASSERT_NE(folder, 0) << LogText();
         if ((c.rivalLower || c.numbered) && !c.otherName) {
+            EXPECT_EQ(CountLines(waiting), 1u) << LogText();
             EXPECT_EQ(folder, rivals) << LogText();
             EXPECT_TRUE(FiledIn(memo, folder));
             // This call never began a folder of its own.
             EXPECT_EQ(CountLines("Creating folder object"), 0u) << LogText();
             ExpectOneFolder(c.underParent, name, folder);
         } else {
-            EXPECT_EQ(CountLines("waiting for it"), 0u) << LogText();
+            // Only for this folder's ticket to come.
+            EXPECT_EQ(CountLines("waiting for it"), c.pending && !c.otherName ? 1u : 0u) << LogText();
+            EXPECT_EQ(CountLines("Folder \"" + name + "\" is claimed in library ARCHIVE by computer PC1, whose claim "
+                                 "has no ticket yet - waiting for it"),
+                      c.pending && !c.otherName ? 1u : 0u)
+                << LogText();
             EXPECT_EQ(Named(name), 1);
+            ExpectOneFolder(c.underParent, name, folder, false);
             DropRivalMark(rival);
             EXPECT_EQ(Marks(), 0);
         }
@@ -343,23 +372,243 @@ TEST_F(FolderClaimTest, ACreationTakenOverWhileItsSaveHungEndsInOneFolder) {
     }
 }
 
+// A computer killed while it makes one folder leaves its claim. That claim
+// holds up no other folder (another name under the same parent, the same
+// name under another parent); a computer that makes the same folder (its
+// name written in other letters, and made from another source folder)
+// waits for it once, with a line that names the folder and the computer,
+// then takes it over for good: it makes the folder, the dead claim is
+// gone, and no later call waits again.
+TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
+    struct Case {
+        const char* name;
+        bool underParent;
+        const char* stage;  // where the computer was killed
+    };
+    const Case cases[] = {
+        {"before its ticket, under a parent", true, "ticket"},
+        {"before its ticket, at the root", false, "ticket"},
+        {"before the DM made anything, under a parent", true, "profile"},
+        {"before the DM made anything, at the root", false, "profile"},
+        {"after the DM made its folder, under a parent", true, "folder"},
+        {"after the DM made its root folder", false, "folder"},
+    };
+    const int32_t otherParent = archive_->CreateFolder("Suppliers", 0, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stage = c.stage;
+        const std::string name = "Jane's Drafts " + N(++made_);
+        const std::string spelled = " JANE'S DRAFTS " + N(made_) + " ";
+        const int32_t under = Under(c.underParent);
+        const int32_t source = docs_->CreateFolder(name);
+        const int32_t otherSource = docs_->CreateFolder(core::Trim(spelled));
+
+        // Computer PC1, killed: nothing it would write after that point is
+        // written.
+        program_->run.LockOwnerName = "PC1";
+        auto killedBy = [&](const char* statement) {
+            Faults().On(op::kSqlExecute).ForStatement(statement).FailStatement(1205, "Killed");
+        };
+        if (stage == "ticket") {
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES");
+            killedBy("DELETE FROM DOCSADM.ACTIVITYLOG");
+        } else {
+            Faults().On(stage == "profile" ? op::kProfileSave : op::kFolderSave)
+                .Raise(-2147217900, "DOCSObjects", "Killed");
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC");
+        }
+        EXPECT_EQ(folders_->CreateFolder(name, under, false, "ARCHIVE", source, "DOCS"), 0);
+        Faults().Clear();
+        ASSERT_EQ(Marks(), 1);
+        const int32_t unfinished = static_cast<int32_t>(Count(
+            "ARCHIVE", "SELECT COALESCE(MAX(DOCNUMBER), 0) FROM DOCSADM.PROFILE WHERE DOCNAME = '" +
+                           core::DoubleApostrophes(name) + "'"));
+        EXPECT_EQ(unfinished != 0, stage == "folder");
+        ClearLog();
+
+        // Computer PC2: other folders are made at once.
+        program_->run.LockOwnerName = "PC2";
+        auto start = clock_.Now();
+        std::string other;
+        const int32_t otherName = Source(other);
+        EXPECT_NE(folders_->CreateFolder(other, under, false, "ARCHIVE", otherName, "DOCS"), 0) << LogText();
+        EXPECT_NE(folders_->CreateFolder(name, c.underParent ? otherParent : parent_, false, "ARCHIVE", source, "DOCS"),
+                  0)
+            << LogText();
+        EXPECT_EQ(clock_.Now(), start);
+        EXPECT_EQ(CountLines("waiting for it"), 0u) << LogText();
+        EXPECT_EQ(Marks(), 1);
+        ClearLog();
+
+        // The same folder: waited for once, then taken over. A root folder
+        // the DM made is found by its name before that.
+        const bool waits = c.underParent || stage != "folder";
+        const int32_t folder = folders_->CreateFolder(spelled, under, false, "ARCHIVE", otherSource, "DOCS");
+        ASSERT_NE(folder, 0) << LogText();
+        EXPECT_EQ(clock_.Now() - start >= std::chrono::minutes(2), waits) << LogText();
+        EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
+        if (stage == "folder") {
+            EXPECT_EQ(folder, unfinished) << LogText();
+        }
+        const std::string quoted = "\"" + spelled + "\"";
+        if (stage == "ticket") {
+            EXPECT_EQ(CountLines("Folder " + quoted + " is claimed in library ARCHIVE by computer PC1, whose claim has "
+                                 "no ticket yet - waiting for it"),
+                      1u)
+                << LogText();
+            EXPECT_EQ(CountLines("Warning: The claim of computer PC1 on the folder " + quoted +
+                                 " in library ARCHIVE got no ticket within 120 second(s) - taking its creation over"),
+                      1u)
+                << LogText();
+        } else {
+            EXPECT_EQ(CountLines("Folder " + quoted + " is being created in library ARCHIVE by computer PC1 - waiting "
+                                 "for it"),
+                      waits ? 1u : 0u)
+                << LogText();
+            EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quoted +
+                                 " in library ARCHIVE within 120 second(s) - taking its creation over"),
+                      waits ? 1u : 0u)
+                << LogText();
+        }
+        EXPECT_EQ(CountLines("waiting for it"), waits ? 1u : 0u) << LogText();
+        // One folder of the name in its place.
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE P JOIN DOCSADM.FOLDER F ON F.DOCNUMBER = "
+                                   "P.DOCNUMBER WHERE UPPER(P.DOCNAME) = '" +
+                                       core::DoubleApostrophes(core::Upper(core::Trim(spelled))) + "' AND F.DOCNUMBER " +
+                                       (c.underParent ? "IN (SELECT DOCNUMBER FROM DOCSADM.FOLDER_ITEM WHERE PARENT = " +
+                                                            N(parent_) + ")"
+                                                      : "NOT IN (SELECT DOCNUMBER FROM DOCSADM.FOLDER_ITEM WHERE "
+                                                        "NODE_TYPE = 'F')")),
+                  1)
+            << LogText();
+        if (c.underParent) {
+            EXPECT_TRUE(FiledIn(folder, parent_));
+        }
+        // Gone for good; a root folder's creation found by its name waits
+        // for its writer, as before.
+        EXPECT_EQ(Marks(), waits ? 0 : 1) << LogText();
+
+        // Later calls, of any computer, wait no more.
+        ClearLog();
+        program_->run.LockOwnerName = "PC3";
+        start = clock_.Now();
+        EXPECT_EQ(folders_->CreateFolder(name, under, false, "ARCHIVE", source, "DOCS"), folder) << LogText();
+        std::string later;
+        const int32_t laterSource = Source(later);
+        EXPECT_NE(folders_->CreateFolder(later, under, false, "ARCHIVE", laterSource, "DOCS"), 0) << LogText();
+        EXPECT_EQ(clock_.Now(), start);
+        EXPECT_EQ(CountLines("waiting for it"), 0u) << LogText();
+
+        DropRivalMark(static_cast<int32_t>(Count("ARCHIVE", "SELECT COALESCE(MAX(SYSTEM_ID), 0) FROM "
+                                                            "DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0")));
+        program_->run.LockOwnerName = "PC2";
+        NextCase();
+    }
+}
+
+// A cancel of the run (Esc, Exit, closing the window, a signal) ends a wait
+// for another computer's creation at once: the call answers no folder,
+// makes none, and leaves no claim of its own.
+TEST_F(FolderClaimTest, ACancelEndsAWaitAtOnce) {
+    struct Case {
+        const char* name;
+        bool pending;          // the other claim has no ticket yet
+        bool cancelledBefore;  // the cancel came before the call
+    };
+    const Case cases[] = {
+        {"a creation under way", false, false},
+        {"a claim without its ticket", true, false},
+        {"a cancel before the call", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name;
+        const int32_t source = Source(name);
+        const int32_t rival = RivalMark("PC1", name, source, parent_, c.pending ? kPending : Ticket());
+        program_->run.CancelRequestedFlag = c.cancelledBefore;
+        When([&] { return Logged(" - waiting for it"); }, [&] { program_->run.CancelRequestedFlag = true; });
+        const auto start = clock_.Now();
+
+        EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
+
+        EXPECT_LE(clock_.Now() - start, std::chrono::seconds(1)) << LogText();
+        EXPECT_EQ(CountLines(" - waiting for it"), 1u) << LogText();
+        EXPECT_EQ(CountLines("Stopped waiting for folder \"" + name + "\" in library ARCHIVE - the run was cancelled"),
+                  1u)
+            << LogText();
+        EXPECT_EQ(Named(name), 0);
+        EXPECT_EQ(Marks(), 1) << "only the other computer's claim stands";
+        ExpectCleanExit();
+        program_->run.CancelRequestedFlag = false;
+        DropRivalMark(rival);
+        NextCase();
+    }
+}
+
+// Every statement of a folder's creation that reads or changes the marks
+// (and the activity log at all) finds its rows through an index of the log:
+// a log of many rows costs a document nothing more.
+TEST_F(FolderClaimTest, EveryStatementOnTheActivityLogGoesThroughAnIndex) {
+    // Creations at the root and under a parent, one that waits for a dead
+    // computer's claim and takes it over, and one that completes a folder a
+    // killed run left.
+    std::string name;
+    int32_t source = Source(name);
+    EXPECT_NE(folders_->CreateFolder(name, 0, false, "ARCHIVE", source, "DOCS"), 0);
+    EXPECT_NE(folders_->CreateFolder(name, 0, false, "ARCHIVE", source, "DOCS"), 0);
+    source = Source(name);
+    RivalMark("PC1", name, source, parent_, Ticket());
+    EXPECT_NE(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
+    source = Source(name);
+    Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
+    EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
+    Faults().Clear();
+    EXPECT_NE(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
+    EXPECT_EQ(Marks(), 0) << LogText();
+
+    std::set<std::string> kinds;
+    for (const auto& call : emulator_->Calls().Of(op::kSqlExecute)) {
+        const std::string statement = call.args.at(0).ToText();
+        if (core::Upper(call.library) != "ARCHIVE" || statement.find("ACTIVITYLOG") == std::string::npos ||
+            statement.rfind("INSERT ", 0) == 0) {
+            continue;
+        }
+        kinds.insert(statement.substr(0, statement.find(" WHERE ")));
+        const std::string plan = test_support::QueryPlan(Db("ARCHIVE"), statement);
+        for (const char* table : {"ACTIVITYLOG", "A", "B"}) {
+            EXPECT_FALSE(test_support::ReadsWholeTable(plan, table)) << statement << "\n" << plan;
+        }
+    }
+    // The reads of the marks were among them.
+    EXPECT_GE(kinds.size(), 5u);
+    bool marksRead = false;
+    for (const auto& kind : kinds) marksRead |= kind.find("A.KEYSTROKES FROM DOCSADM.ACTIVITYLOG A") != std::string::npos;
+    EXPECT_TRUE(marksRead);
+}
+
 // A claim that never gets its ticket (its computer died between its mark
-// and its ticket) holds this call up only for the waiting limit.
+// and its ticket) holds this call up only for the waiting limit, with a line
+// that names the folder and the computer; then it goes.
 TEST_F(FolderClaimTest, AClaimWithoutItsTicketIsWaitedForOnlyUpToTheLimit) {
     std::string name;
     const int32_t source = Source(name);
-    const int32_t rival = RivalMark("PC1", source, parent_, kPending);
+    RivalMark("PC1", name, source, parent_, kPending);
     const auto start = clock_.Now();
 
     const int32_t folder = folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");
 
     ASSERT_NE(folder, 0) << LogText();
     EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2));
-    EXPECT_EQ(Named(name), 1);
-    EXPECT_TRUE(FiledIn(folder, parent_));
-    // Its mark is its computer's to clear, or anyone's once it is stale.
-    EXPECT_EQ(Marks(), 1);
-    DropRivalMark(rival);
+    EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
+    EXPECT_EQ(CountLines("Folder \"" + name + "\" is claimed in library ARCHIVE by computer PC1, whose claim has no "
+                         "ticket yet - waiting for it"),
+              1u)
+        << LogText();
+    EXPECT_EQ(CountLines("Warning: The claim of computer PC1 on the folder \"" + name +
+                         "\" in library ARCHIVE got no ticket within 120 second(s) - taking its creation over"),
+              1u)
+        << LogText();
+    ExpectOneFolder(true, name, folder);
 }
 
 }  // namespace

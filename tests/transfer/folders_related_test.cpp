@@ -1,11 +1,13 @@
 // Folders and related items: the chain of folders carried into the target,
 // the source taken out of its folders, relations carried both ways.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "dmsim/demo_documents.h"
+#include "folders/folder_marks.h"
 #include "transfer_fixture.h"
 
 namespace transfer_test {
@@ -190,6 +192,51 @@ TEST_F(FoldersRelatedTest, FoldersTheCopyCouldNotBeFiledIntoAreCounted) {
         Faults().Clear();
         ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", copy, ""));
     }
+}
+
+// A cancel while the copy waits for another computer's creation of its
+// folder ends the wait at once, and the document with it: nothing of it
+// stays in the target, no folder is counted as failed, and the next try
+// files the copy into the folder.
+TEST_F(FoldersRelatedTest, ACancelWhileAFolderIsWaitedForLeavesTheDocumentForTheNextTry) {
+    StartProgram();
+    program_->run.LockOwnerName = "PC2";
+    const int32_t memos = Folder("Memos");
+    const int32_t source = MakeDocument("Doc", {memos});
+    // Computer PC1 makes the folder at this moment.
+    auto& archive = Db("ARCHIVE");
+    const int32_t claim = archive.NextSystemKey();
+    archive.Exec("INSERT INTO DOCSADM.ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_DESC, ACTIVITY_TYPE, REF_DOCUMENT, "
+                 "REF_LIBRARY, PAGES, KEYSTROKES, START_DATE) VALUES (" + to_string(claim) + ", 0, 'Folder from #" +
+                 to_string(memos) + " by PC1', 0, " + to_string(-folders::FolderKey(0, "Memos")) + ", 0, 0, " +
+                 to_string(archive.NextSystemKey()) + ", '" + archive.NowText() + "')");
+    std::function<void()> cancelAtTheWait = [&] {
+        if (LogHas("Folder \"Memos\" is being created in library ARCHIVE by computer PC1 - waiting for it")) {
+            program_->run.CancelRequestedFlag = true;
+        } else {
+            ui_.Post(cancelAtTheWait);
+        }
+    };
+    ui_.Post(cancelAtTheWait);
+    const auto start = clock_.Now();
+
+    EXPECT_EQ(Transfer(source), 0);
+
+    EXPECT_LT(clock_.Now() - start, std::chrono::minutes(2)) << LogText();
+    EXPECT_TRUE(LogHas("Stopped waiting for folder \"Memos\" in library ARCHIVE - the run was cancelled")) << LogText();
+    EXPECT_FALSE(LogHas("could not be made or filed into")) << LogText();
+    EXPECT_EQ(transfer_->FilingFailures(), 0);
+    EXPECT_EQ(Documents("ARCHIVE"), 0) << LogText();
+    EXPECT_TRUE(Named("ARCHIVE", "Memos").empty());
+    EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"), 1)
+        << "only the other computer's claim stands";
+
+    program_->run.CancelRequestedFlag = false;
+    Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID = " + to_string(claim));
+    ClearLog();
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Filings("ARCHIVE"), (std::set<std::string>{"Memos>Doc"}));
 }
 
 // Relations come over both ways; a related document copied earlier is
