@@ -23,7 +23,8 @@ enum class Excused {
 constexpr std::string_view ExcuseReason(Excused excused) {
     switch (excused) {
         case Excused::kSettingsSave: return "every run saves its options again at its end";
-        case Excused::kCopyMarkDrop: return "every run drops the marks of copies whose queue row has ended";
+        case Excused::kCopyMarkDrop:
+            return "the next run repairs it, as every run drops the marks of copies whose queue row has ended";
     }
     return "";
 }
