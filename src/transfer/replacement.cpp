@@ -53,6 +53,17 @@ bool DocumentTransfer::ReplaceEarlierCopies() {
         if (!ProfileExists(copy)) continue;
         p_.WriteLog("Replacing document #" + Num(copy) + " in library " + t + " by document #" + a);
         p_.Separator();
+        // Relations other documents hold to the earlier copy point at the
+        // source rather than going with it: they stand whatever becomes of
+        // the new copy, and a Move points them at it once it is recorded.
+        const std::string source = "(SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                                   core::DoubleApostrophes(v_.SourceLibrary) + "')";
+        if (!WriteOrFail("UPDATE [OWNER].RELATED SET ITEM2 = " + Num(v_.DocNumber) + ", REMOTE_LIBRARY = " + source +
+                             " WHERE ITEM2 = " + Num(copy) + " AND (REMOTE_LIBRARY = 0 OR REMOTE_LIBRARY = -1) AND " +
+                             "ITEM1 <> " + Num(copy) + " AND EXISTS " + source,
+                         "the relations to document #" + Num(copy))) {
+            return false;
+        }
         const bool removed = removal_.RemoveDocument(t, copy, t);
         if (removed && Connect(t) && !ProfileExists(copy)) {
             v_.ParkedNames.erase(copy);

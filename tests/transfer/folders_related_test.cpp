@@ -335,6 +335,34 @@ TEST_F(FoldersRelatedTest, ARetriedRelinkKeepsTheRelationsOtherCopiesHoldToIt) {
               1);
 }
 
+// A copy replaced by a newer one takes no relation with it: a relation
+// another copy holds to it points at the source the new copy is of.
+TEST_F(FoldersRelatedTest, ARelationToAReplacedCopyStays) {
+    StartProgram();
+    const int32_t first = MakeDocument("First");
+    const int32_t second = MakeDocument("Second");
+    docs_->Relate(second, first);
+    const int32_t firstCopy = Transfer(first);
+    const int32_t secondCopy = Transfer(second);
+    ASSERT_GT(firstCopy, 0);
+    ASSERT_GT(secondCopy, 0);
+    ASSERT_EQ(Related("ARCHIVE", secondCopy),
+              std::vector<std::string>{to_string(secondCopy) + "-" + to_string(firstCopy) + "@0"});
+    // Edited since, the first is copied anew.
+    Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = datetime(LAST_EDIT_DATE, '+1 day') WHERE DOCNUMBER = " +
+                    to_string(first));
+    ClearLog();
+    const int32_t newCopy = Transfer(first);
+    ASSERT_GT(newCopy, 0) << LogText();
+    ASSERT_TRUE(LogHas("Replacing document #" + to_string(firstCopy))) << LogText();
+    EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " + to_string(secondCopy) +
+                                   " AND ((ITEM2 = " + to_string(first) + " AND REMOTE_LIBRARY = " +
+                                   RemoteId("ARCHIVE", "DOCS") + ") OR (ITEM2 = " + to_string(newCopy) +
+                                   " AND REMOTE_LIBRARY IN (0, -1)))"),
+              1)
+        << LogText();
+}
+
 // Moved after a document it is related to, a document meets that document's
 // relation to it twice in the archive: its own, and the one the first copy
 // holds to the source. The second goes; the first copy keeps its RELATED
