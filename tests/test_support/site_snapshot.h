@@ -16,9 +16,9 @@
 // or its copy (a copy relates to the source of another or to its copy, one
 // of two moved documents holds their relation, a second target gets what
 // the first left); one to a document that is gone reads as such. A copy's
-// history row that names the document's copy in another target (the
-// source's history, copied into whichever target came second) is kept for
-// the two targets together.
+// history row that names the document's copy in another target is left out:
+// it is the source's history as it stood when the copy was made, which
+// holds the other copy only when that one was recorded first.
 
 #include <algorithm>
 #include <filesystem>
@@ -179,19 +179,10 @@ public:
                 }
                 for (auto& r : rows.rows) {
                     std::string row = Row(library.name, own, table, rows.columns, r, db);
-                    if (table == "ACTIVITYLOG") {
-                        if (auto between = CopiesBetween(library.name, own, rows.columns, r)) {
-                            shot.tables["ACTIVITYLOG of copies in " + between->first].push_back(
-                                Replaced(row, between->second));
-                            continue;
-                        }
-                    }
+                    if (table == "ACTIVITYLOG" && OfACopyElsewhere(library.name, own, rows.columns, r)) continue;
                     out.push_back(row);
                 }
                 std::sort(out.begin(), out.end());
-            }
-            for (auto& [name, rows] : shot.tables) {
-                if (name.rfind("ACTIVITYLOG of copies in ", 0) == 0) std::sort(rows.begin(), rows.end());
             }
             // The files of the library's document server, by their contents.
             auto& files = shot.tables["FILES." + library.name];
@@ -249,51 +240,30 @@ private:
     }
 
     // A history row in which the copy of a document in one library names
-    // its copy in another (the source's history, copied with the document
-    // into whichever library it reached first): the two libraries and the
-    // document's name.
-    std::optional<std::pair<std::string, std::string>> CopiesBetween(const std::string& library, const Names& own,
-                                                                     const std::vector<std::string>& columns,
-                                                                     const std::vector<dmsim::SqlValue>& r) {
+    // its copy in another: the source's history as it stood when the
+    // document reached this library, which holds the other copy only when
+    // that one was recorded first.
+    bool OfACopyElsewhere(const std::string& library, const Names& own, const std::vector<std::string>& columns,
+                          const std::vector<dmsim::SqlValue>& r) {
         dmsim::SqlValue doc, ref, remote;
         for (size_t i = 0; i < columns.size(); ++i) {
             if (columns[i] == "DOCNUMBER") doc = r[i];
             if (columns[i] == "REF_DOCUMENT") ref = r[i];
             if (columns[i] == "REF_LIBRARY") remote = r[i];
         }
-        if (dmsim::IsNull(remote) || dmsim::AsInt(remote) <= 0) return std::nullopt;
+        if (dmsim::IsNull(remote) || dmsim::AsInt(remote) <= 0) return false;
         const std::string other = snapshot_detail::Find(own.remoteLibraries, dmsim::AsInt(remote), "lib");
-        if (other == library || !names_.count(other)) return std::nullopt;
-        const std::string mine = snapshot_detail::Find(names_[library].docs, dmsim::AsInt(doc), "doc");
-        const std::string theirs = snapshot_detail::Find(names_[other].docs, dmsim::AsInt(ref), "doc");
-        const std::string mineSuffix = " - " + library + "'", theirSuffix = " - " + other + "'";
-        auto base = [](const std::string& name, const std::string& suffix) -> std::optional<std::string> {
+        if (other == library || !names_.count(other)) return false;
+        auto base = [](const std::string& name, const std::string& lib) -> std::optional<std::string> {
+            const std::string suffix = " - " + lib + "'";
             if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
                 return std::nullopt;
             }
-            return name.substr(0, name.size() - suffix.size()) + "'";
+            return name.substr(0, name.size() - suffix.size());
         };
-        const auto a = base(mine, mineSuffix), b = base(theirs, theirSuffix);
-        if (!a || !b || *a != *b) return std::nullopt;
-        return std::make_pair(std::min(library, other) + " and " + std::max(library, other), *a);
-    }
-
-    // The row with the columns that name a document or a library replaced
-    // by the document's name.
-    static std::string Replaced(const std::string& row, const std::string& name) {
-        std::string out;
-        size_t at = 0;
-        while (at <= row.size()) {
-            size_t end = row.find(" | ", at);
-            if (end == std::string::npos) end = row.size();
-            std::string field = row.substr(at, end - at);
-            for (const char* column : {"DOCNUMBER=", "REF_DOCUMENT=", "REF_LIBRARY="}) {
-                if (field.rfind(column, 0) == 0) field = column + name;
-            }
-            out += (out.empty() ? "" : " | ") + field;
-            at = end + 3;
-        }
-        return out;
+        const auto mine = base(snapshot_detail::Find(names_[library].docs, dmsim::AsInt(doc), "doc"), library);
+        const auto theirs = base(snapshot_detail::Find(names_[other].docs, dmsim::AsInt(ref), "doc"), other);
+        return mine && theirs && *mine == *theirs;
     }
 
     // A relation as the documents it relates, the holder first.
