@@ -69,18 +69,9 @@ TEST_P(CrashSweep, AKillAtAnyStatementIsRepairedByTheNextRun) {
     const CleanRun& clean = Sites::Get().Clean(mode);
     ASSERT_GT(clean.statements.size(), 0u);
 
-    int tried = 0, failures = 0;
-    const auto kills = Kills(mode);
-    for (size_t i = static_cast<size_t>(shard.index); i < kills.size(); i += kShards) {
-        const int64_t k = kills[i];
-        for (const auto& breach : Trial(mode, k, clean.statements[static_cast<size_t>(k - 1)])) {
-            ADD_FAILURE() << breach;
-            ++failures;
-        }
-        ++tried;
-    }
-    std::cout << mode.name << " shard " << shard.index << ": " << tried << " kills of " << clean.statements.size()
-              << " statements, " << failures << " breach(es)\n";
+    RunShard(
+        shard, Kills(mode),
+        [&](int64_t k) { return Trial(mode, k, clean.statements[static_cast<size_t>(k - 1)]); }, "kills");
 }
 
 // Between a complete copy and the end of its queue row: whatever stops the

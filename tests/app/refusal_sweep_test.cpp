@@ -101,33 +101,21 @@ TEST_P(RefusalSweep, ARefusalFailsTheRunOrChangesNothingAndTheNextRunRepairsIt) 
     const CleanRun& clean = Sites::Get().Clean(mode);
     ASSERT_GT(clean.statements.size(), 0u);
 
-    int tried = 0, failures = 0;
-    const auto refusals = Refusals(mode);
-    for (size_t i = static_cast<size_t>(shard.index); i < refusals.size(); i += kShards) {
-        const int64_t k = refusals[i];
-        const std::string statement = clean.statements[static_cast<size_t>(k - 1)];
-        for (const auto& breach :
-             Trial(mode, "DMSIM_REFUSE=" + std::to_string(k), "statement " + std::to_string(k) + " refused (" +
-                                                                   statement.substr(0, 300) + ")")) {
-            ADD_FAILURE() << breach;
-            ++failures;
-        }
-        ++tried;
-    }
-    const auto raises = Raises(mode);
-    for (size_t i = static_cast<size_t>(shard.index); i < raises.size(); i += kShards) {
-        const int64_t k = raises[i];
-        for (const auto& breach : Trial(mode, "DMSIM_RAISE_AT=" + std::to_string(k),
-                                        "DM call " + std::to_string(k) + " of " + std::to_string(clean.calls) +
-                                            " raised an error")) {
-            ADD_FAILURE() << breach;
-            ++failures;
-        }
-        ++tried;
-    }
-    std::cout << mode.name << " shard " << shard.index << ": " << tried << " trials of "
-              << clean.statements.size() << " statements and " << clean.calls << " DM calls, " << failures
-              << " breach(es)\n";
+    RunShard(
+        shard, Refusals(mode),
+        [&](int64_t k) {
+            const std::string statement = clean.statements[static_cast<size_t>(k - 1)];
+            return Trial(mode, "DMSIM_REFUSE=" + std::to_string(k),
+                         "statement " + std::to_string(k) + " refused (" + statement.substr(0, 300) + ")");
+        },
+        "refusals");
+    RunShard(
+        shard, Raises(mode),
+        [&](int64_t k) {
+            return Trial(mode, "DMSIM_RAISE_AT=" + std::to_string(k),
+                         "DM call " + std::to_string(k) + " of " + std::to_string(clean.calls) + " raised an error");
+        },
+        "raises");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RefusalSweep, ::testing::ValuesIn(AllShards(kModes)), [](const auto& info) {

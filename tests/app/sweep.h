@@ -319,6 +319,25 @@ struct Shard {
 };
 inline void PrintTo(const Shard& s, std::ostream* os) { *os << s.mode->name << s.index; }
 
+// Runs a shard's part of a sweep: every kShards-th fault from the shard's
+// index, each a trial that answers its breaches; reports them as failures
+// and tells the count.
+template <typename Trial>
+void RunShard(const Shard& shard, const std::vector<int64_t>& faults, Trial&& trial, const char* what) {
+    const CleanRun& clean = Sites::Get().Clean(*shard.mode);
+    int tried = 0, failures = 0;
+    for (size_t i = static_cast<size_t>(shard.index); i < faults.size(); i += kShards) {
+        for (const auto& breach : trial(faults[i])) {
+            ADD_FAILURE() << breach;
+            ++failures;
+        }
+        ++tried;
+    }
+    std::cout << shard.mode->name << " shard " << shard.index << ": " << tried << " " << what << " of "
+              << clean.statements.size() << " statements and " << clean.calls << " DM calls, " << failures
+              << " breach(es)\n";
+}
+
 template <typename Modes>
 std::vector<Shard> AllShards(const Modes& modes) {
     std::vector<Shard> shards;

@@ -36,6 +36,19 @@ protected:
         program_->run.LockOwnerName = "PC2";
     }
 
+    // The wait for a claim that never got its ticket, and its taking over,
+    // each logged once.
+    void ExpectWaitedForATicket(const std::string& quotedName) {
+        EXPECT_EQ(CountLines("Folder " + quotedName + " is claimed in library ARCHIVE by computer PC1, whose claim has "
+                             "no ticket yet - waiting for it"),
+                  1u)
+            << LogText();
+        EXPECT_EQ(CountLines("Warning: The claim of computer PC1 on the folder " + quotedName +
+                             " in library ARCHIVE got no ticket within 120 second(s) - taking its creation over"),
+                  1u)
+            << LogText();
+    }
+
     // A new source folder and the name of its copy, fresh for each case.
     int32_t Source(std::string& name) {
         name = "Acme " + N(++made_);
@@ -452,14 +465,7 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
         }
         const std::string quoted = "\"" + spelled + "\"";
         if (stage == "ticket") {
-            EXPECT_EQ(CountLines("Folder " + quoted + " is claimed in library ARCHIVE by computer PC1, whose claim has "
-                                 "no ticket yet - waiting for it"),
-                      1u)
-                << LogText();
-            EXPECT_EQ(CountLines("Warning: The claim of computer PC1 on the folder " + quoted +
-                                 " in library ARCHIVE got no ticket within 120 second(s) - taking its creation over"),
-                      1u)
-                << LogText();
+            ExpectWaitedForATicket(quoted);
         } else {
             EXPECT_EQ(CountLines("Folder " + quoted + " is being created in library ARCHIVE by computer PC1 - waiting "
                                  "for it"),
@@ -600,14 +606,7 @@ TEST_F(FolderClaimTest, AClaimWithoutItsTicketIsWaitedForOnlyUpToTheLimit) {
     ASSERT_NE(folder, 0) << LogText();
     EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2));
     EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
-    EXPECT_EQ(CountLines("Folder \"" + name + "\" is claimed in library ARCHIVE by computer PC1, whose claim has no "
-                         "ticket yet - waiting for it"),
-              1u)
-        << LogText();
-    EXPECT_EQ(CountLines("Warning: The claim of computer PC1 on the folder \"" + name +
-                         "\" in library ARCHIVE got no ticket within 120 second(s) - taking its creation over"),
-              1u)
-        << LogText();
+    ExpectWaitedForATicket("\"" + name + "\"");
     ExpectOneFolder(true, name, folder);
 }
 

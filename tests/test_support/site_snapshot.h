@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -245,37 +246,46 @@ private:
     // that one was recorded first.
     bool OfACopyElsewhere(const std::string& library, const Names& own, const std::vector<std::string>& columns,
                           const std::vector<dmsim::SqlValue>& r) {
-        dmsim::SqlValue doc, ref, remote;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i] == "DOCNUMBER") doc = r[i];
-            if (columns[i] == "REF_DOCUMENT") ref = r[i];
-            if (columns[i] == "REF_LIBRARY") remote = r[i];
-        }
-        if (dmsim::IsNull(remote) || dmsim::AsInt(remote) <= 0) return false;
-        const std::string other = snapshot_detail::Find(own.remoteLibraries, dmsim::AsInt(remote), "lib");
+        const auto v = Pick(columns, r, {"DOCNUMBER", "REF_DOCUMENT", "REF_LIBRARY"});
+        if (dmsim::IsNull(v[2]) || dmsim::AsInt(v[2]) <= 0) return false;
+        const std::string other = snapshot_detail::Find(own.remoteLibraries, dmsim::AsInt(v[2]), "lib");
         if (other == library || !names_.count(other)) return false;
-        auto base = [](const std::string& name, const std::string& lib) -> std::optional<std::string> {
-            const std::string suffix = " - " + lib + "'";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-                return std::nullopt;
-            }
-            return name.substr(0, name.size() - suffix.size());
-        };
-        const auto mine = base(snapshot_detail::Find(names_[library].docs, dmsim::AsInt(doc), "doc"), library);
-        const auto theirs = base(snapshot_detail::Find(names_[other].docs, dmsim::AsInt(ref), "doc"), other);
+        const auto mine = Unsuffixed(snapshot_detail::Find(names_[library].docs, dmsim::AsInt(v[0]), "doc"), library);
+        const auto theirs = Unsuffixed(snapshot_detail::Find(names_[other].docs, dmsim::AsInt(v[1]), "doc"), other);
         return mine && theirs && *mine == *theirs;
+    }
+
+    // The values of the named columns of a row.
+    static std::vector<dmsim::SqlValue> Pick(const std::vector<std::string>& columns,
+                                             const std::vector<dmsim::SqlValue>& r,
+                                             std::initializer_list<const char*> names) {
+        std::vector<dmsim::SqlValue> values;
+        for (const char* name : names) {
+            dmsim::SqlValue value;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (columns[i] == name) value = r[i];
+            }
+            values.push_back(value);
+        }
+        return values;
+    }
+
+    // A copy's quoted name without the name of its library: "'Memo -
+    // ARCHIVE'" of ARCHIVE is the copy of "'Memo'"; nothing when it does
+    // not carry it.
+    static std::optional<std::string> Unsuffixed(const std::string& name, const std::string& library) {
+        const std::string suffix = " - " + library + "'";
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return std::nullopt;
+        }
+        return name.substr(0, name.size() - suffix.size()) + "'";
     }
 
     // A relation as the documents it relates, the holder first.
     std::pair<std::string, std::string> Relation(const std::string& library, const Names& own,
                                                  const std::vector<std::string>& columns,
                                                  const std::vector<dmsim::SqlValue>& r) {
-        dmsim::SqlValue item1, item2, remote;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i] == "ITEM1") item1 = r[i];
-            if (columns[i] == "ITEM2") item2 = r[i];
-            if (columns[i] == "REMOTE_LIBRARY") remote = r[i];
-        }
+        const auto v = Pick(columns, r, {"ITEM1", "ITEM2", "REMOTE_LIBRARY"});
         auto name = [&](const dmsim::SqlValue& number, const dmsim::SqlValue& remoteKey) {
             std::string lib = library;
             if (!dmsim::IsNull(remoteKey) && dmsim::AsInt(remoteKey) > 0) {
@@ -283,18 +293,13 @@ private:
             }
             const int64_t n = dmsim::AsInt(number);
             const bool standing = current_[lib].docs.count(n) > 0;
-            // A copy's name may carry its library's: "'Memo - ARCHIVE'" is
-            // the copy of "'Memo'".
             std::string text = snapshot_detail::Find(names_[lib].docs, n, "doc");
             for (const auto& [other, unused] : names_) {
-                const std::string suffix = " - " + other + "'";
-                if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                    text = text.substr(0, text.size() - suffix.size()) + "'";
-                }
+                if (auto base = Unsuffixed(text, other)) text = *base;
             }
             return text + (standing ? "" : " (gone)");
         };
-        return {name(item1, dmsim::SqlValue()), name(item2, remote)};
+        return {name(v[0], dmsim::SqlValue()), name(v[1], v[2])};
     }
 
     std::string Contents(const std::filesystem::path& path) {

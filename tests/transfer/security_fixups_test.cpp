@@ -32,6 +32,14 @@ protected:
     }
 };
 
+// A source and how its copy is to be secured.
+struct SecurityCase {
+    const char* name;
+    int32_t source;
+    std::string defaultRights;
+    std::vector<std::string> trustees;
+};
+
 TEST_F(SecurityFixupsTest, TheSecurityTable) {
     StartProgram();
     site_.AddPerson("DOCS", "OUTSIDER", "Not in the archive", "DOCS_USERS");
@@ -43,13 +51,7 @@ TEST_F(SecurityFixupsTest, TheSecurityTable) {
                 "DOCSADM.PROFILE WHERE DOCNUMBER = " + to_string(folder) + ") WHERE DOCNUMBER = " + to_string(linked));
     Sql("DOCS", "DELETE FROM DOCSADM.SECURITY WHERE THING = (SELECT SYSTEM_ID FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
                     to_string(linked) + ")");
-    struct Case {
-        const char* name;
-        int32_t source;
-        std::string defaultRights;
-        std::vector<std::string> trustees;
-    };
-    const Case cases[] = {
+    const SecurityCase cases[] = {
         {"none", MakeSecured({}, "Open"), "0", {"0:255"}},
         {"user and group", MakeSecured({dmsim::User("JSMITH", 255), dmsim::Group("LEGAL", 45)}, "Two"), "1",
          {"JSMITH:255", "LEGAL:45"}},
@@ -89,13 +91,7 @@ TEST_F(SecurityFixupsTest, TheSecurityFlagAndTheTrusteesComeOverAsTheSourceHasTh
     const int32_t open = MakeSecured({dmsim::User("JSMITH", 255), dmsim::Group("LEGAL", 45)}, "Open");
     set(open, "UPDATE DOCSADM.PROFILE SET DEFAULT_RIGHTS = 0 WHERE SYSTEM_ID =");
     set(open, "INSERT INTO DOCSADM.SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255,");
-    struct Case {
-        const char* name;
-        int32_t source;
-        std::string defaultRights;
-        std::vector<std::string> trustees;
-    };
-    const Case cases[] = {
+    const SecurityCase cases[] = {
         {"secured without a trustee", closed, "1", {}},
         {"open to everyone with trustee rows", open, "0", {"0:255", "JSMITH:255", "LEGAL:45"}},
     };
