@@ -265,8 +265,9 @@ private:
     // and whether the database took it.
     bool ExecuteSQL(const std::string& statement);
     bool Accepted(bool ran);
-    // Counts a refusal of checked work; false outside it.
-    bool CountFailure();
+    // Counts a refusal of checked work, and keeps the statement for the
+    // line that names the work's cause; false outside it.
+    bool CountFailure(const std::string& statement);
 
     // library_connection.cpp
     bool ConnectLibraryFailure(const std::string& name, const std::string& savedOwner);
@@ -280,6 +281,10 @@ private:
     // reported DM errors met in it.
     int checkedDepth_ = 0;
     int64_t workFailures_ = 0;
+    // The last refusal counted: its statement with its SQL error, and its
+    // library.
+    std::string lastRefusal_;
+    std::string lastRefusalLibrary_;
 };
 
 }  // namespace core

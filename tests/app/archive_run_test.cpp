@@ -255,6 +255,33 @@ TEST_F(ArchiveRunTest, FoldersADocumentCouldNotBeFiledIntoFailTheRun) {
         << LogText();
 }
 
+// The transfer learns which attempt each document is: the failed attempts
+// its queue row counts, and the retry limit. A document archived without a
+// step that failed on every attempt stands archived, and the run fails.
+TEST_F(ArchiveRunTest, TheTransferIsToldWhichAttemptItIs) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1, 2, 3});
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = NULL WHERE SID = 1");
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = 2 WHERE SID = 2");
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = 1 WHERE SID = 3");
+    site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
+                      "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'Retry_Count', 2, 5)");
+    OpenApp("/G /X /T=ARCHIVE");
+    transfer_.stepsLeftOut = {{2, 1}};
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(transfer_.calls.size(), 3u);
+    EXPECT_EQ(transfer_.calls[0].attempt.failures, 0);
+    EXPECT_EQ(transfer_.calls[1].attempt.failures, 2);
+    EXPECT_EQ(transfer_.calls[2].attempt.failures, 1);
+    for (const auto& call : transfer_.calls) EXPECT_EQ(call.attempt.retryLimit, 5);
+    EXPECT_FALSE(transfer_.calls[0].attempt.LeavesOutRecurring());
+    EXPECT_TRUE(transfer_.calls[1].attempt.LeavesOutRecurring());
+    EXPECT_FALSE(transfer_.calls[2].attempt.LeavesOutRecurring());
+    for (int32_t doc : {1, 2, 3}) EXPECT_EQ(QueueState("DOCS", "ARCHIVE", doc), "gone");
+}
+
 TEST_F(ArchiveRunTest, UnattendedRunWithoutTargetsFails) {
     Describe();
     OpenApp("/G /X");
