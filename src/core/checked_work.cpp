@@ -32,4 +32,17 @@ void CheckedWork::PassOver(const CheckedWork& stretch) {
     raisedAtStart_ += dm::DmError::Raised() - stretch.raisedAtStart_;
 }
 
+ExcusedWork::ExcusedWork(Program& program, Excused excused)
+    : p_(program), excused_(excused), linesAtStart_(program.excusedLines_) {
+    ++p_.excusedDepth_;
+}
+
+ExcusedWork::~ExcusedWork() {
+    --p_.excusedDepth_;
+    if (p_.excusedLines_ == linesAtStart_) return;
+    p_.WriteLog("Warning: " + std::string(ExcuseWhat(excused_)) + " met the failures above - " +
+                std::string(ExcuseReason(excused_)));
+    p_.Separator();
+}
+
 }  // namespace core

@@ -13,6 +13,9 @@
 //     out (PassOver).
 // Checked work nests; the counts are the program's, each CheckedWork sees
 // those since it began.
+//
+// ExcusedWork is the other side: work whose failures are excused
+// (core/excused.h) writes its Error lines as Warning lines.
 
 #include <cstdint>
 #include <string>
@@ -55,6 +58,20 @@ private:
     Program& p_;
     int64_t failuresAtStart_;
     int64_t raisedAtStart_;
+};
+
+class ExcusedWork {
+public:
+    ExcusedWork(Program& program, Excused excused);
+    // Says once why the failures told above were only warnings.
+    ~ExcusedWork();
+    ExcusedWork(const ExcusedWork&) = delete;
+    ExcusedWork& operator=(const ExcusedWork&) = delete;
+
+private:
+    Program& p_;
+    Excused excused_;
+    int64_t linesAtStart_;
 };
 
 }  // namespace core

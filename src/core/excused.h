@@ -37,6 +37,14 @@ enum class Excused {
     kSettingsSave,
 };
 
+// What the excused work is, for the warning that tells of its failures.
+constexpr std::string_view ExcuseWhat(Excused excused) {
+    switch (excused) {
+        case Excused::kSettingsSave: return "The save of the options at the end of the run";
+    }
+    return "";
+}
+
 // The reason, for the log line that tells of the refusal.
 constexpr std::string_view ExcuseReason(Excused excused) {
     switch (excused) {

@@ -161,6 +161,9 @@ public:
 
     // ---- Library connection (library_connection.cpp) -------------------------------
     bool ConnectLibrary(const std::string& libraryName);
+    // Reads the owner of a library's tables from the connected library's
+    // REMOTE_LIBRARIES; false when the read was refused or a DM call failed
+    // (the connection to it must fail then).
     bool CheckSQLSettings(const std::string& libraryName);
 
     // ---- Table probe and settings table (settings_table.cpp) ---------------------
@@ -256,6 +259,7 @@ public:
 
 private:
     friend class CheckedWork;
+    friend class ExcusedWork;
 
     // Switches the verbose-logging check box off for a quiet stretch and puts
     // it back on every way out (settings_table.cpp).
@@ -285,6 +289,10 @@ private:
     // library.
     std::string lastRefusal_;
     std::string lastRefusalLibrary_;
+    // Excused work (core/checked_work.h): how deep, and the Error lines it
+    // wrote as Warning lines.
+    int excusedDepth_ = 0;
+    int64_t excusedLines_ = 0;
 };
 
 }  // namespace core

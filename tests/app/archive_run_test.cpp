@@ -282,6 +282,50 @@ TEST_F(ArchiveRunTest, TheTransferIsToldWhichAttemptItIs) {
     for (int32_t doc : {1, 2, 3}) EXPECT_EQ(QueueState("DOCS", "ARCHIVE", doc), "gone");
 }
 
+// The options' save at the end of a run is excused: whatever fails in it,
+// a refused statement or a DM error raised, is a warning, and the run's
+// status stays what the run made it.
+TEST_F(ArchiveRunTest, AFailureOfTheEndOfRunSaveIsAWarning) {
+    const struct {
+        const char* name;
+        std::function<void(dmsim::FaultInjector::Rule)> fault;
+    } cases[] = {
+        {"refused", [](dmsim::FaultInjector::Rule r) { r.FailStatement(50001, kRefusal); }},
+        {"raised", [](dmsim::FaultInjector::Rule r) { r.Raise(-2147467259, "DOCSObjects", "The call failed"); }},
+    };
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenApp("/G /X /T=ARCHIVE");
+        ClearLog();
+        c.fault(emulator_->Faults().On(dmsim::op::kSqlExecute).ForStatement("INSERT INTO DOCSADM.KEST_SETTINGS"));
+        int code = -1;
+        EXPECT_FALSE(Load(&code));
+        EXPECT_EQ(code, 0);
+        for (const auto& line : PlainLogLines()) EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+        EXPECT_TRUE(system_->standardError.empty()) << system_->standardError.front();
+        EXPECT_GT(CountLines("Warning: "), 0u) << LogText();
+    }
+}
+
+// A refused read of the connection settings of a library (its owner) is
+// no "not listed": the connection fails. A target is left out of the run,
+// which fails; nothing passes with status 0.
+TEST_F(ArchiveRunTest, ARefusedReadOfTheConnectionSettingsFailsTheConnection) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    OpenApp("/G /X /T=ARCHIVE");
+    RefuseStatement(*emulator_, "SQL_PASSWORD");
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(CountLines("Error: Library DOCS refused to tell the connection settings of library ARCHIVE"), 1u)
+        << LogText();
+    EXPECT_TRUE(transfer_.calls.empty());
+    EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "0//0");
+}
+
 TEST_F(ArchiveRunTest, UnattendedRunWithoutTargetsFails) {
     Describe();
     OpenApp("/G /X");
