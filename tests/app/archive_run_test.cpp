@@ -311,7 +311,9 @@ TEST_F(ArchiveRunTest, AFailureOfTheEndOfRunSaveIsAWarning) {
 
 // A refused read of the connection settings of a library (its owner) is
 // no "not listed": the connection fails. A target is left out of the run,
-// which fails; nothing passes with status 0.
+// which fails; a primary library whose stored options cannot be read so
+// stops the run, and they keep their stored values. Nothing passes with
+// status 0.
 TEST_F(ArchiveRunTest, ARefusedReadOfTheConnectionSettingsFailsTheConnection) {
     Describe();
     Queue("DOCS", "ARCHIVE", {1});
@@ -324,6 +326,28 @@ TEST_F(ArchiveRunTest, ARefusedReadOfTheConnectionSettingsFailsTheConnection) {
         << LogText();
     EXPECT_TRUE(transfer_.calls.empty());
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "0//0");
+}
+
+TEST_F(ArchiveRunTest, ARefusedReadOfThePrimarysConnectionSettingsStopsTheRun) {
+    // The program starts in ARCHIVE; DOCS, the primary library, keeps the
+    // options. Refused once, at the start.
+    Describe();
+    site_.Current("ARCHIVE");
+    Queue("DOCS", "ARCHIVE", {1});
+    const std::string stored = "SELECT INT_VAL FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = 'TargetMetaData'";
+    site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
+                      "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'TargetMetaData', 2, 0)");
+    OpenApp("/G /X /S=DOCS /T=ARCHIVE");
+    emulator_->Faults().On(dmsim::op::kSqlExecute).ForStatement("SQL_PASSWORD").Times(1).FailStatement(50001, kRefusal);
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(CountLines("Error: Library ARCHIVE refused to tell the connection settings of library DOCS"), 1u)
+        << LogText();
+    EXPECT_EQ(CountLines("Error: Library DOCS could not be connected to give the stored option(s) "), 1u)
+        << LogText();
+    EXPECT_TRUE(transfer_.calls.empty());
+    EXPECT_EQ(dmsim::AsInt(site_.Db("DOCS").QueryValue(stored)), 0);
 }
 
 TEST_F(ArchiveRunTest, UnattendedRunWithoutTargetsFails) {
