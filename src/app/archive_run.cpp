@@ -524,7 +524,8 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
     // is someone else's to work on now. One it cannot confirm (the failure
     // is reported) is left alone too.
     const int32_t failuresBefore = run.QueueFailures;
-    if (!queue.HoldsRow(target, docNumber, run.LockOwnerName)) {
+    const std::optional<int32_t> retries = queue.HeldRow(target, docNumber, run.LockOwnerName);
+    if (!retries) {
         if (run.QueueFailures == failuresBefore) {
             p.WriteLog("Warning: The queue row of document #" + std::to_string(docNumber) + " for library " + target +
                        " is no longer locked by computer " + run.LockOwnerName + " - the document is left alone");
@@ -555,7 +556,10 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
     list.SetSubItem(item, 3, "Working...");
 
     const std::string source = p.ConnectedLibraryName();
-    int32_t r = transfer_->TransferDocument(source, target, docNumber);
+    // Which attempt this is decides whether a failure that recurs is left
+    // out (core/excused.h).
+    const transfer::Attempt attempt{*retries, p.Options().RetryLimit()};
+    int32_t r = transfer_->TransferDocument(source, target, docNumber, attempt);
     auto setState = [&](const char* state) {
         for (int i = 0; i < list.Count(); ++i) {
             if (list.Item(i).text == std::to_string(docNumber) && list.CellText(i, 1) == target) {
@@ -590,12 +594,14 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
         }
         if (queue.EndDone(source, target, docNumber, run.LockOwnerName) > 0) transfer_->QueueRowEnded();
         setState("Finished");
-        // The document stands archived; the folders it is missing from
-        // make the run a failure all the same.
+        // The document stands archived; the folders it is missing from,
+        // and the steps a recurring failure left out of it, make the run a
+        // failure all the same.
         if (const int32_t notFiled = transfer_->FilingFailures(); notFiled > 0) {
             RunFilingFailures += notFiled;
             Failed(1);
         }
+        if (transfer_->StepsLeftOut() > 0) Failed(1);
     }
     --DocsRemaining;
     char remaining[16];

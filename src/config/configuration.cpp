@@ -147,14 +147,18 @@ void Configuration::RestoreConfiguration() {
 
     const std::string remembered = p_.ConnectedLibraryName();
     const std::string primary = PrimaryLibraryName();
-    if (!primary.empty()) p_.ConnectLibrary(primary);
+    // A primary library that cannot be connected tells nothing of its
+    // settings table, and another library's answer is no answer for it.
+    const bool primaryConnected = primary.empty() || p_.ConnectLibrary(primary);
 
     unread_.clear();
-    const std::optional<bool> listed = p_.TableListed("KEST_SETTINGS");
+    const std::optional<bool> listed = primaryConnected ? p_.TableListed("KEST_SETTINGS") : std::nullopt;
     // Unlisted for want of an answer, the options are in the table or not:
     // none of them is read.
     const bool fromTable = listed.value_or(true);
-    if (fromTable) {
+    if (!primaryConnected) {
+        p_.ShowStatus("Retrieving basic configuration settings from library " + primary);
+    } else if (fromTable) {
         // The probe and the reads must agree: a table that appeared after the
         // library was first connected is read, not replaced by defaults.
         p_.facts.SettingsTableExists = true;
@@ -243,8 +247,9 @@ void Configuration::RestoreConfiguration() {
     }
     p_.run.OptionsUnread = unreadList;
     if (!unreadList.empty()) {
-        p_.WriteLogAndStandardError("Error: Library " + p_.ConnectedLibraryName() +
-                                    " refused to give the stored option(s) " + unreadList +
+        p_.WriteLogAndStandardError("Error: Library " + (primaryConnected ? p_.ConnectedLibraryName() : primary) +
+                                    (primaryConnected ? " refused to give" : " could not be connected to give") +
+                                    " the stored option(s) " + unreadList +
                                     " - no run starts until they are read, and they keep their stored values");
         p_.Separator();
     }

@@ -15,4 +15,34 @@ bool CheckedWork::Failed() const {
     return p_.workFailures_ > failuresAtStart_ || dm::DmError::Raised() > raisedAtStart_;
 }
 
+std::string CheckedWork::LastRefusal() const {
+    return p_.workFailures_ > failuresAtStart_ ? p_.lastRefusal_ : "";
+}
+
+std::string CheckedWork::Cause() const {
+    // A refusal raises a DM error of its own, which names no statement.
+    if (p_.workFailures_ > failuresAtStart_) return "library " + p_.lastRefusalLibrary_ + " refused " + p_.lastRefusal_;
+    if (dm::DmError::Raised() == raisedAtStart_) return "";
+    const auto& raised = dm::DmError::LastRaised();
+    return "DM error #" + std::to_string(raised.number) + " from " + raised.source + ": " + raised.description;
+}
+
+void CheckedWork::PassOver(const CheckedWork& stretch) {
+    failuresAtStart_ += p_.workFailures_ - stretch.failuresAtStart_;
+    raisedAtStart_ += dm::DmError::Raised() - stretch.raisedAtStart_;
+}
+
+ExcusedWork::ExcusedWork(Program& program, Excused excused)
+    : p_(program), excused_(excused), linesAtStart_(program.excusedLines_) {
+    ++p_.excusedDepth_;
+}
+
+ExcusedWork::~ExcusedWork() {
+    --p_.excusedDepth_;
+    if (p_.excusedLines_ == linesAtStart_) return;
+    p_.WriteLog("Warning: " + std::string(ExcuseWhat(excused_)) + " met the failures above - " +
+                std::string(ExcuseReason(excused_)));
+    p_.Separator();
+}
+
 }  // namespace core

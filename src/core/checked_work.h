@@ -8,12 +8,19 @@
 //     raised is counted, so that one a step caught and went past still
 //     fails the work at its next check (Failed);
 //   - only a statement whose refusal the next run provably repairs may
-//     pass, and it is listed with its reason in core/excused.h.
+//     pass, and it is listed with its reason in core/excused.h; so is each
+//     step of a transfer that a failure recurring on every attempt leaves
+//     out (PassOver).
 // Checked work nests; the counts are the program's, each CheckedWork sees
 // those since it began.
+//
+// ExcusedWork is the other side: work whose failures are excused
+// (core/excused.h) writes its Error lines as Warning lines.
 
 #include <cstdint>
+#include <string>
 
+#include "core/excused.h"
 #include "dmclient/dm_error.h"
 
 namespace core {
@@ -35,11 +42,36 @@ public:
 
     // Whether a statement was refused or a DM error raised since it began.
     bool Failed() const;
+    // What failed, for the line that tells of it: the last refused
+    // statement with its library and SQL error, else the last DM error
+    // raised; "" when nothing failed.
+    std::string Cause() const;
+    // The last statement refused since it began, with its SQL error; ""
+    // when none was.
+    std::string LastRefusal() const;
+    // The failures of a stretch of this work (checked work begun inside it,
+    // and still standing) no longer fail it: the stretch was a step whose
+    // failure the work goes on without.
+    void PassOver(const CheckedWork& stretch);
 
 private:
     Program& p_;
     int64_t failuresAtStart_;
     int64_t raisedAtStart_;
+};
+
+class ExcusedWork {
+public:
+    ExcusedWork(Program& program, Excused excused);
+    // Says once why the failures told above were only warnings.
+    ~ExcusedWork();
+    ExcusedWork(const ExcusedWork&) = delete;
+    ExcusedWork& operator=(const ExcusedWork&) = delete;
+
+private:
+    Program& p_;
+    Excused excused_;
+    int64_t linesAtStart_;
 };
 
 }  // namespace core

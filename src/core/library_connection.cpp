@@ -50,8 +50,9 @@ bool Program::ConnectLibrary(const std::string& libraryName) {
         saved = facts.SqlOwner;
         if (!LibraryArray.Cell(row, LibraryCache::kOwner).empty()) {
             facts.SqlOwner = LibraryArray.Cell(row, LibraryCache::kOwner);
-        } else {
-            CheckSQLSettings(name);
+        } else if (!CheckSQLSettings(name)) {
+            // The owner of its tables is not guessed.
+            return ConnectLibraryFailure(name, saved);
         }
         if (!facts.SqlOwner.empty()) LibraryArray.Cell(row, LibraryCache::kOwner) = facts.SqlOwner;
 
@@ -291,20 +292,32 @@ bool Program::ConnectLibraryFailure(const std::string& name, const std::string& 
 bool Program::CheckSQLSettings(const std::string& target) {
     if (facts.SqlOwner.empty()) facts.SqlOwner = "DOCSADM";
     if (!CheckFusion("CheckSQLSettings")) return false;
-    if (!session.ConnectedLibrary) return false;
+    // Nothing connected yet to ask: the owner stays as it is.
+    if (!session.ConnectedLibrary) return true;
     try {
         const std::string current = session.ConnectedLibrary->Name();
         if (current == target) return true;
         WriteLog("Checking SQL connection settings in " + current + " to " + target);
         Separator();
-        RunSQL("SELECT LIBRARY_NAME, SQL_PASSWORD, LIB_LOGIN_UNAME, OWNER FROM [OWNER].REMOTE_LIBRARIES "
-               "WHERE LIBRARY_NAME IN ('" + current + "', '" + target + "')");
         auto& sql = session.PcdSql;
+        // A refused read is no "not listed": the connection fails, and the
+        // next one asks again.
+        const std::string statement =
+            "SELECT LIBRARY_NAME, SQL_PASSWORD, LIB_LOGIN_UNAME, OWNER FROM [OWNER].REMOTE_LIBRARIES "
+            "WHERE LIBRARY_NAME IN ('" + current + "', '" + target + "')";
+        if (!RunSQLAccepted(statement)) {
+            const std::string reason = SqlErrorReport();
+            if (sql) sql->ReleaseResults();
+            WriteLog("Error: Library " + current + " refused to tell the connection settings of library " + target +
+                     " - " + reason);
+            Separator();
+            return false;
+        }
         if (sql->RowCount() == 0) {
             WriteLog("Error: Unable to obtain results from SQL statement in library " + current);
             Separator();
             sql->ReleaseResults();
-            return false;
+            return true;
         }
         bool found = false;
         std::string owner;

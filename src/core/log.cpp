@@ -32,6 +32,11 @@ void Program::WriteLogAndStandardError(const std::string& text) {
 
 void Program::WriteLog(const std::string& rawText) {
     std::string text = Trim(rawText);
+    // Excused work fails with warnings only (core/checked_work.h).
+    if (excusedDepth_ > 0 && IsErrorLine(text)) {
+        text = "Warning: " + Trim(text.substr(6));
+        ++excusedLines_;
+    }
     if (IsAlwaysLogged(text)) ++log.ErrorsAndWarnings;
     if (text.empty() || text == log.LastLogLine) return;
     if (IsErrorLine(text) && Unattended()) platform.system.WriteStandardError(text);

@@ -161,6 +161,9 @@ public:
 
     // ---- Library connection (library_connection.cpp) -------------------------------
     bool ConnectLibrary(const std::string& libraryName);
+    // Reads the owner of a library's tables from the connected library's
+    // REMOTE_LIBRARIES; false when the read was refused or a DM call failed
+    // (the connection to it must fail then).
     bool CheckSQLSettings(const std::string& libraryName);
 
     // ---- Table probe and settings table (settings_table.cpp) ---------------------
@@ -256,6 +259,7 @@ public:
 
 private:
     friend class CheckedWork;
+    friend class ExcusedWork;
 
     // Switches the verbose-logging check box off for a quiet stretch and puts
     // it back on every way out (settings_table.cpp).
@@ -265,8 +269,9 @@ private:
     // and whether the database took it.
     bool ExecuteSQL(const std::string& statement);
     bool Accepted(bool ran);
-    // Counts a refusal of checked work; false outside it.
-    bool CountFailure();
+    // Counts a refusal of checked work, and keeps the statement for the
+    // line that names the work's cause; false outside it.
+    bool CountFailure(const std::string& statement);
 
     // library_connection.cpp
     bool ConnectLibraryFailure(const std::string& name, const std::string& savedOwner);
@@ -280,6 +285,14 @@ private:
     // reported DM errors met in it.
     int checkedDepth_ = 0;
     int64_t workFailures_ = 0;
+    // The last refusal counted: its statement with its SQL error, and its
+    // library.
+    std::string lastRefusal_;
+    std::string lastRefusalLibrary_;
+    // Excused work (core/checked_work.h): how deep, and the Error lines it
+    // wrote as Warning lines.
+    int excusedDepth_ = 0;
+    int64_t excusedLines_ = 0;
 };
 
 }  // namespace core

@@ -151,10 +151,10 @@ std::string MatchCondition(const RowMatch& rows) {
     return "WHERE " + condition.substr(5);
 }
 
-std::string CountHeldRows(const RowMatch& rows) {
+std::string ReadHeldRetries(const RowMatch& rows) {
     const std::string condition = MatchCondition(rows);
     if (condition.empty()) return "";
-    return CountAll() + " " + condition + " AND STATUS = -1";
+    return ReadRetries(condition) + " AND STATUS = -1";
 }
 
 std::string ReadRetries(const std::string& condition) { return "SELECT RETRY_COUNT FROM " + kTable + " " + condition; }
@@ -468,9 +468,19 @@ int32_t QueueRows::EndFailed(const std::string& library, const std::string& targ
 }
 
 bool QueueRows::HoldsRow(const std::string& target, int32_t sid, const std::string& lockOwner) {
-    const std::string statement = queue_sql::CountHeldRows({Spelled(p_.ConnectedLibraryName(), target), lockOwner, sid});
-    // A count that cannot be read holds nothing: the row is left alone.
-    return !statement.empty() && ReadCount(statement, "confirm " + RowOf(sid, target)) > 0;
+    return HeldRow(target, sid, lockOwner).has_value();
+}
+
+std::optional<int32_t> QueueRows::HeldRow(const std::string& target, int32_t sid, const std::string& lockOwner) {
+    const std::string statement =
+        queue_sql::ReadHeldRetries({Spelled(p_.ConnectedLibraryName(), target), lockOwner, sid});
+    // A row that cannot be read is not held: it is left alone.
+    if (statement.empty() || !Execute(statement, "confirm " + RowOf(sid, target))) return std::nullopt;
+    auto& sql = p_.session.PcdSql;
+    std::optional<int32_t> retries;
+    if (sql->RowCount() > 0) retries = static_cast<int32_t>(dm::LeadingNumber(sql->ColumnValue(1).ToText()));
+    sql->ReleaseResults();
+    return retries;
 }
 
 int32_t QueueRows::DeleteEchoRows(const std::string& library, const std::string& source, int32_t sid) {

@@ -109,8 +109,9 @@ struct RowMatch {
 // "WHERE ..." for the parts given; "" when none is (such a match touches
 // nothing rather than every row).
 std::string MatchCondition(const RowMatch& rows);
-// The row a computer holds: the ending's match of it, still locked.
-std::string CountHeldRows(const RowMatch& rows);
+// The retries (the failed attempts) of the row a computer holds: the
+// ending's match of it, still locked.
+std::string ReadHeldRetries(const RowMatch& rows);
 std::string ReadRetries(const std::string& condition);
 std::string DeleteRows(const std::string& condition);
 std::string ParkRows(const std::string& condition);
@@ -223,6 +224,9 @@ public:
     // freed or removed meanwhile, is no longer its to work on. False too when
     // the count failed.
     bool HoldsRow(const std::string& target, int32_t sid, const std::string& lockOwner);
+    // The same, with the failed attempts the row counts (its RETRY_COUNT,
+    // which its ending with a failure reads): nothing when it is not held.
+    std::optional<int32_t> HeldRow(const std::string& target, int32_t sid, const std::string& lockOwner);
     // A target with a queue of its own: its rows of the new copy that point
     // back at the source are gone, so the copy is not queued back.
     int32_t DeleteEchoRows(const std::string& library, const std::string& source, int32_t sid);

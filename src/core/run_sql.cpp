@@ -20,20 +20,25 @@ const char* const kServerInterfaceAdvice =
     "\r\n"
     "C:\\PROGRAM FILES\\DODIDIDA\\DOCSFUSION\\PCDSERVERIFPS.DLL";
 
+// A statement as a log line shows it: its first 400 characters.
+std::string Shown(const std::string& statement) {
+    std::string shown = statement.substr(0, 400);
+    if (shown.size() < statement.size()) shown += " ...";
+    return shown;
+}
+
 }  // namespace
 
 bool Program::RunSQL(const std::string& statement) {
     const bool ran = ExecuteSQL(statement);
     if (statement.empty() || checkedDepth_ == 0 || Accepted(ran)) return ran;
     // Checked work goes no further on a refused statement.
-    CountFailure();
+    CountFailure(statement);
     const std::string lib = ConnectedLibraryName();
     auto& sql = session.PcdSql;
     const int32_t code = sql ? sql->ErrorCode() : 0;
     if (sql) sql->ReleaseResults();
-    std::string shown = statement.substr(0, 400);
-    if (shown.size() < statement.size()) shown += " ...";
-    WriteLog("Error: Library " + lib + " refused: " + shown);
+    WriteLog("Error: Library " + lib + " refused: " + Shown(statement));
     Separator();
     throw RefusedStatement(code, "Dorvane", "Library " + lib + " refused a statement");
 }
@@ -126,16 +131,19 @@ bool Program::Accepted(bool ran) {
     return ran && sql && StatementAccepted(facts.DatabaseEngine, sql->ErrorCode());
 }
 
-bool Program::CountFailure() {
+bool Program::CountFailure(const std::string& statement) {
     if (checkedDepth_ == 0) return false;
     ++workFailures_;
+    // Told again by the line of the work it failed.
+    lastRefusal_ = Shown(statement) + " - " + SqlErrorReport();
+    lastRefusalLibrary_ = ConnectedLibraryName();
     return true;
 }
 
 bool Program::RunSQLAccepted(const std::string& statement) {
     if (statement.empty()) return true;
     if (Accepted(ExecuteSQL(statement))) return true;
-    CountFailure();
+    CountFailure(statement);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/checked_work.h"
 #include "core/date_text.h"
 #include "core/dm_calls.h"
 #include "core/program.h"
@@ -201,6 +202,7 @@ void Program::EndProgram(int exitCode) {
     if (run.ConfigurationRestored && saveConfiguration) {
         // The user's values, not what a run set for itself.
         if (putBackRunOverrides) putBackRunOverrides();
+        ExcusedWork excused(*this, Excused::kSettingsSave);
         GoOn(*this, "EndProgram", saveConfiguration);
     }
 

@@ -9,6 +9,7 @@
 #include "dmsim/fault_ops.h"
 #include "dmsim/library_db.h"
 #include "dmsim/lookup_values.h"
+#include "dmsim/site_spec.h"
 
 namespace dmsim {
 
@@ -78,11 +79,19 @@ private:
             case ColumnKind::Text: break;
         }
         std::string text = value.ToText();
-        if (column_.width > 0 && text.size() > static_cast<size_t>(column_.width)) {
-            Refuse(kErrBadColumnValue, "The value is longer than " + std::to_string(column_.width) + " characters for " +
+        const int32_t width = Width();
+        if (width > 0 && text.size() > static_cast<size_t>(width)) {
+            Refuse(kErrBadColumnValue, "The value is longer than " + std::to_string(width) + " characters for " +
                                            column_.name + ".");
         }
         return text;
+    }
+
+    // The column's width on the library's forms.
+    int32_t Width() const {
+        const auto& narrower = item_->Library().columnWidths;
+        auto it = narrower.find(ToUpper(column_.name));
+        return it == narrower.end() ? column_.width : it->second;
     }
 
     // Whether a lookup id resolves to an enabled row (other columns are

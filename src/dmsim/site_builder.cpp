@@ -80,6 +80,11 @@ SiteBuilder::LibraryBuilder& SiteBuilder::LibraryBuilder::Forms(std::vector<std:
     return *this;
 }
 
+SiteBuilder::LibraryBuilder& SiteBuilder::LibraryBuilder::ColumnWidth(const std::string& column, int32_t width) {
+    Spec().columnWidths[ToUpper(column)] = width;
+    return *this;
+}
+
 SiteBuilder::LibraryBuilder& SiteBuilder::LibraryBuilder::Right(const std::string& name, dm::Variant value) {
     for (auto& [n, v] : Spec().properties) {
         if (EqualsNoCase(n, name)) {

@@ -48,6 +48,8 @@ public:
         LibraryBuilder& LastDocNumber(int32_t number);
         // The document forms the library offers (default: all).
         LibraryBuilder& Forms(std::vector<std::string> forms);
+        // A text column its forms hold narrower than the catalogue's.
+        LibraryBuilder& ColumnWidth(const std::string& column, int32_t width);
         // Sets a right or parameter (added at the end when new).
         LibraryBuilder& Right(const std::string& name, dm::Variant value);
         LibraryBuilder& Parameter(const std::string& name, dm::Variant value);

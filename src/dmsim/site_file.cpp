@@ -37,6 +37,8 @@
 //   settings_table = yes        KEST_SETTINGS exists
 //   last_docnumber = 0          SEQ_PROFILE.LASTKEY of a new database
 //   forms = DEFPROF EMAILPROF   document forms offered (absent or empty: all)
+//   widths = TYPE_ID:4          text columns its forms hold narrower than
+//                               the catalogue's (column:characters)
 //
 //   [properties DOCS]           rights and parameters in Properties order;
 //   User.DocDelete = true       absent section: the default set. Values:
@@ -44,8 +46,8 @@
 //   Some.Text = "text"          numbers, "quoted text", empty, null; any
 //                               other text is taken as text
 //
-// Settings other than engine, server version, user, rights, token and the
-// site section only shape a library when its database is created.
+// Settings other than engine, server version, user, rights, token, widths
+// and the site section only shape a library when its database is created.
 
 #include "dmsim/site_file.h"
 
@@ -119,6 +121,20 @@ std::vector<std::string> ParseWords(const std::string& value) {
         if (!word.empty()) words.push_back(word);
     }
     return words;
+}
+
+// "COLUMN:width" words.
+std::map<std::string, int32_t> ParseWidths(const std::string& value, int line) {
+    std::map<std::string, int32_t> widths;
+    for (const auto& word : ParseWords(value)) {
+        const size_t colon = word.find(':');
+        const std::string width = colon == std::string::npos ? "" : word.substr(colon + 1);
+        if (colon == 0 || width.empty() || width.find_first_not_of("0123456789") != std::string::npos) {
+            throw SiteError("site file line " + std::to_string(line) + ": not a column:width word: " + word);
+        }
+        widths[ToUpper(word.substr(0, colon))] = std::atoi(width.c_str());
+    }
+    return widths;
 }
 
 bool IsWholeNumber(const std::string& s) {
@@ -279,6 +295,7 @@ SiteSpec ParseSiteText(const std::string& text) {
                 else if (k == "SETTINGS_TABLE") library->settingsTable = ParseBool(value, line);
                 else if (k == "LAST_DOCNUMBER") library->lastDocNumber = ParseInt(value, line);
                 else if (k == "FORMS") library->forms = ParseWords(value);
+                else if (k == "WIDTHS") library->columnWidths = ParseWidths(value, line);
                 else throw SiteError("site file line " + std::to_string(line) + ": unknown key " + key);
                 break;
             case Section::Properties:
@@ -359,6 +376,11 @@ std::string FormatSiteText(const SiteSpec& site) {
         if (!lib.forms.empty()) {
             out << "forms =";
             for (const auto& form : lib.forms) out << " " << form;
+            out << "\n";
+        }
+        if (!lib.columnWidths.empty()) {
+            out << "widths =";
+            for (const auto& [column, width] : lib.columnWidths) out << " " << column << ":" << width;
             out << "\n";
         }
         out

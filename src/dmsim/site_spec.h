@@ -4,6 +4,7 @@
 // The site file (site_file.h) stores it; the site builder creates it.
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -81,6 +82,9 @@ struct LibrarySpec {
     int32_t lastDocNumber = 0;   // SEQ_PROFILE.LASTKEY of a new library
     // The document forms the library offers (form_catalog.h); empty: all.
     std::vector<std::string> forms;
+    // Text columns its forms hold narrower than the catalogue's, by the
+    // column's name in upper case: a longer value is refused as it is set.
+    std::map<std::string, int32_t> columnWidths;
     std::vector<LibraryProperty> properties;
 
     bool HasColumn(OptionalColumn c) const;

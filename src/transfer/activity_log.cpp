@@ -143,10 +143,12 @@ bool DocumentTransfer::CopyActivityLog() {
         }
         if (fromList.empty() && whereList.empty()) continue;
         // A row whose people or application the target does not know
-        // writes nothing and stays behind; a refused one is history lost.
-        if (!WriteOrFail("INSERT INTO [OWNER].ACTIVITYLOG " + columnList + ")  " + values.Text() + extraValues +
-                             " FROM " + fromList + " WHERE " + whereList,
-                         "an Activitylog entry of the copy")) {
+        // writes nothing and stays behind; a refused one is history lost,
+        // and only that row once the refusal recurs (core/excused.h).
+        const std::string insert = "INSERT INTO [OWNER].ACTIVITYLOG " + columnList + ")  " + values.Text() +
+                                   extraValues + " FROM " + fromList + " WHERE " + whereList;
+        if (!LeaveOutRecurring(core::LeftOut::kHistory,
+                               [&] { return WriteOrFail(insert, "an Activitylog entry of the copy"); })) {
             return false;
         }
     }

@@ -7,6 +7,21 @@
 
 namespace transfer {
 
+// Which attempt at a document this is, as its queue row counts them.
+struct Attempt {
+    // RETRY_COUNT of the row the run locked: the attempts that failed.
+    int32_t failures = 0;
+    // The run's retry limit (0: none): the row survives that many failures.
+    double retryLimit = 0;
+
+    // Whether a failure that recurs is left out on this attempt
+    // (core/excused.h): from the third attempt on, or on the last one the
+    // retry limit allows when that comes sooner. Never on the first.
+    bool LeavesOutRecurring() const {
+        return failures >= 2 || (retryLimit > 0 && failures >= retryLimit);
+    }
+};
+
 class IDocumentTransfer {
 public:
     virtual ~IDocumentTransfer() = default;
@@ -14,7 +29,7 @@ public:
     // unchanged); -1 when it needed no transfer; 0 when it was not done. The
     // source library is connected again when it returns.
     virtual int32_t TransferDocument(const std::string& sourceLibrary, const std::string& targetLibrary,
-                                     int32_t docNumber) = 0;
+                                     int32_t docNumber, const Attempt& attempt = {}) = 0;
     // The folders of the last document that its copy could not be filed
     // into (created or found, then filed); the copy stands all the same.
     virtual int32_t FilingFailures() const { return 0; }
@@ -25,6 +40,9 @@ public:
     // queued document will end (temporary folders of dead runs, the marks
     // of complete copies whose queue row has gone) goes.
     virtual void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {}
+    // The steps the last document's copy was archived without, as a failure
+    // there recurred (core/excused.h); the run fails for them.
+    virtual int32_t StepsLeftOut() const { return 0; }
 };
 
 }  // namespace transfer

@@ -2,6 +2,7 @@
 // their marks (arrival_mark.h) before anything new is built: a half-built
 // copy goes; a complete one that only kept its mark loses the mark.
 
+#include "core/checked_work.h"
 #include "core/dm_calls.h"
 #include "core/excused.h"
 #include "core/program.h"
@@ -117,12 +118,13 @@ void DocumentTransfer::DropCopyMark(int32_t markId, int32_t copy) {
 void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {
     SweepAbandonedTempFolders();
     const std::string connected = p_.ConnectedLibraryName();
+    core::ExcusedWork excused(p_, core::Excused::kCopyMarkDrop);
     auto& sql = p_.session.PcdSql;
     struct Mark {
         int32_t id, copy, source;
     };
     std::vector<Mark> ended;
-    core::PassOver([&] {
+    core::GoOn(p_, "TidyTarget", [&] {
         if (!p_.ConnectLibrary(targetLibrary)) return;
         // Numbered marks only: a copy whose number the mark never learnt is
         // the next transfer's of its document to judge.

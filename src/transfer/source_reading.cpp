@@ -30,47 +30,67 @@ bool DocumentTransfer::ReadSourceColumns() {
     for (int32_t i = 1; i <= v_.ColumnCount; ++i) {
         std::string name;
         dm::Variant value;
-        bool haveValue = false;
-        try {
-            auto column = columns->Item(i);
-            name = column->Name();
-            if (column->ReadOnly().ToBool() || core::Trim(name).empty()) continue;
-            auto read = [&]() -> const dm::Variant& {
-                if (!haveValue) {
-                    value = column->Value();
-                    haveValue = true;
-                }
-                return value;
-            };
-            if (core::Upper(name).substr(0, 4) != "FORM") {
-                auto& entry = v_.ColumnValues[static_cast<size_t>(i)];
-                entry.Name = name;
-                entry.Value = read();
-                if (appendName && name == "DOCNAME") {
-                    entry.Value = core::Trim(read().ToText()) + " - " + v_.TargetLibrary;
-                }
-                p_.WriteLog("Column " + entry.Name + " Value is " + entry.Value.ToText());
-            }
-            if (name == "APP_ID") {
-                v_.SourceApplication = read();
-            } else if (name == "SECURITY") {
-                v_.SourceSecurityValue = read().ToDouble();
-            } else if (name == "STORAGETYPE" || name == "STORAGE") {
-                v_.SourceStorageType = read();
-            } else if (name == "MATTER" || name == "MATTER_ID") {
-                v_.SourceMatterId = read().ToText();
-            } else if (name == "CLIENT" || name == "CLIENT_ID") {
-                v_.SourceClientId = read().ToText();
-            } else if (name == "DOCNAME") {
-                v_.SourceName = read();
-                v_.DocumentName = appendName ? dm::Variant(core::Trim(read().ToText()) + " - " + v_.TargetLibrary)
-                                             : read();
-            }
-        } catch (const dm::DmError&) {
+        auto columnError = [&] {
             p_.WriteLog("Error: working with column:");
             p_.WriteLog("Name: " + name);
             p_.WriteLog("Value: " + value.ToText());
             p_.Separator();
+        };
+        dm::ColumnPtr column;
+        try {
+            column = columns->Item(i);
+            name = column->Name();
+            if (column->ReadOnly().ToBool() || core::Trim(name).empty()) continue;
+        } catch (const dm::DmError&) {
+            columnError();
+            continue;
+        }
+        auto take = [&] {
+            try {
+                bool haveValue = false;
+                auto read = [&]() -> const dm::Variant& {
+                    if (!haveValue) {
+                        value = column->Value();
+                        haveValue = true;
+                    }
+                    return value;
+                };
+                if (core::Upper(name).substr(0, 4) != "FORM") {
+                    auto& entry = v_.ColumnValues[static_cast<size_t>(i)];
+                    entry.Name = name;
+                    entry.Value = read();
+                    if (appendName && name == "DOCNAME") {
+                        entry.Value = core::Trim(read().ToText()) + " - " + v_.TargetLibrary;
+                    }
+                    p_.WriteLog("Column " + entry.Name + " Value is " + entry.Value.ToText());
+                }
+                if (name == "APP_ID") {
+                    v_.SourceApplication = read();
+                } else if (name == "SECURITY") {
+                    v_.SourceSecurityValue = read().ToDouble();
+                } else if (name == "STORAGETYPE" || name == "STORAGE") {
+                    v_.SourceStorageType = read();
+                } else if (name == "MATTER" || name == "MATTER_ID") {
+                    v_.SourceMatterId = read().ToText();
+                } else if (name == "CLIENT" || name == "CLIENT_ID") {
+                    v_.SourceClientId = read().ToText();
+                } else if (name == "DOCNAME") {
+                    v_.SourceName = read();
+                    v_.DocumentName = appendName ? dm::Variant(core::Trim(read().ToText()) + " - " + v_.TargetLibrary)
+                                                 : read();
+                }
+            } catch (const dm::DmError&) {
+                columnError();
+            }
+            return true;
+        };
+        // A value the source will not give is one the copy can go without
+        // (core/excused.h); its name and whether it has trustees are not.
+        if (name == "DOCNAME" || name == "SECURITY") {
+            take();
+        } else {
+            LeaveOutRecurring(core::LeftOut::kProfileValue, take,
+                              [&] { v_.ColumnValues[static_cast<size_t>(i)] = ProfileColumnValue{}; });
         }
     }
     p_.Separator();

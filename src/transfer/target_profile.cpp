@@ -315,7 +315,7 @@ bool DocumentTransfer::CreateTargetProfile() {
         if (name.empty() || IsEmptyText(value)) continue;
         if (name == "SECURITY" || name == "DOCSERVER_LOC" || name == "PATH") continue;
         if (name[0] == 'X' && std::llround(dm::LeadingNumber(name.substr(1))) != 0) continue;
-        step([&] {
+        auto setColumn = [&] {
             dm::ColumnPtr column;
             for (int32_t c = 1; c <= targetCount && !column; ++c) {
                 auto candidate = columns->Item(c);
@@ -337,7 +337,10 @@ bool DocumentTransfer::CreateTargetProfile() {
             } else if (core::Upper(columnName) == "DOCNAME") {
                 named = true;
             }
-        });
+        };
+        // A value the form rejects is one the copy can go without
+        // (core/excused.h); its name is checked below.
+        LeaveOutRecurring(core::LeftOut::kProfileValue, [&] { return step(setColumn); });
     }
     p_.Separator();
     if (!named) {

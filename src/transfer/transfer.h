@@ -23,10 +23,12 @@
 // no return).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/excused.h"
 #include "transfer/document_transfer.h"
 #include "transfer/temp_folder.h"
 #include "transfer/working_values.h"
@@ -59,10 +61,11 @@ public:
         : p_(program), removal_(removal), folders_(folders) {}
 
     int32_t TransferDocument(const std::string& sourceLibrary, const std::string& targetLibrary,
-                             int32_t docNumber) override;
+                             int32_t docNumber, const Attempt& attempt = {}) override;
     int32_t FilingFailures() const override { return v_.FilingFailures; }
     void QueueRowEnded() override;
     void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) override;
+    int32_t StepsLeftOut() const override { return v_.StepsLeftOut; }
 
 private:
     // ---- Driver (transfer_driver.cpp) ------------------------------------------
@@ -85,6 +88,21 @@ private:
     std::string OwnCheckOuts() const;
     // A Move needs the right to remove its source before it builds anything.
     bool MaySourceBeRemoved();
+
+    // ---- Steps a recurring failure leaves out (left_out.cpp) -------------------
+    // Runs a step whose failure the copy can stand without (core/excused.h)
+    // and answers as it does. On an attempt that does not leave recurring
+    // failures out it is checked like every other step. On one that does, a
+    // failure in it (a refused statement, a DM error raised, whoever caught
+    // it) is told in an Error line with its cause, `leaveOut` drops what the
+    // step gathered for later steps, the library connected before it is
+    // connected again, and the answer is true: the transfer goes on.
+    bool LeaveOutRecurring(core::LeftOut step, const std::function<bool()>& run,
+                           const std::function<void()>& leaveOut = {});
+    // A Move whose copy went without a step keeps its source, and its
+    // entries say it was copied: no later run takes the source for one
+    // whose removal alone is left.
+    bool KeepMovedSource();
 
     // ---- Copies a killed run left behind (interrupted_copies.cpp) -------------
     bool RepairInterruptedCopies();
@@ -207,7 +225,8 @@ private:
     // incomplete or wrong: a refusal ends the transfer (Refused).
     bool WriteOrFail(const std::string& statement, const std::string& what);
     // Logs that the connected library refused what ("the security of the
-    // copy") and ends the transfer with 0: the document is tried again.
+    // copy"), with the statement it refused last and its SQL error, and ends
+    // the transfer with 0: the document is tried again.
     void Refused(const std::string& what);
     std::string Num(int64_t n) const { return std::to_string(n); }
     // A removal with "Overwrite read-only documents" forced on; an
@@ -231,6 +250,11 @@ private:
     std::string heldMarkLibrary_;
     int32_t heldMark_ = 0;
     int32_t heldCopy_ = 0;
+    // Which attempt at the document the call is.
+    Attempt attempt_;
+    // The steps in hand that a recurring failure may leave out, innermost
+    // last: one left out is passed over by those around it too.
+    std::vector<core::CheckedWork*> leavable_;
     TempFolder tempFolder_;
     bool tempFoldersSwept_ = false;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/checked_work.h"
+#include "core/excused.h"
 #include "core/date_text.h"
 #include "core/dm_calls.h"
 #include "core/held_check.h"
@@ -24,9 +25,10 @@
 namespace transfer {
 
 int32_t DocumentTransfer::TransferDocument(const std::string& sourceLibrary, const std::string& targetLibrary,
-                                           int32_t docNumber) {
+                                           int32_t docNumber, const Attempt& attempt) {
     v_ = TransferValues{};
     heldMark_ = 0;
+    attempt_ = attempt;
     v_.SourceLibrary = sourceLibrary;
     v_.TargetLibrary = targetLibrary;
     v_.DocNumber = docNumber;
@@ -62,6 +64,7 @@ void DocumentTransfer::QueueRowEnded() {
     if (heldMark_ == 0) return;
     const int32_t mark = std::exchange(heldMark_, 0);
     const std::string connected = p_.ConnectedLibraryName();
+    core::ExcusedWork excused(p_, core::Excused::kCopyMarkDrop);
     core::GoOn(p_, "QueueRowEnded", [&] {
         if (p_.ConnectLibrary(heldMarkLibrary_)) DropCopyMark(mark, heldCopy_);
     });
@@ -72,7 +75,8 @@ bool DocumentTransfer::Go(bool ok) {
     if (!ok) return false;
     if (!work_ || !work_->Failed()) return true;
     Fail("Error: Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
-         " met a refused statement or DM call on its way to library " + v_.TargetLibrary + " - it will be tried again");
+         " met a refused statement or DM call on its way to library " + v_.TargetLibrary +
+         " - it will be tried again: " + work_->Cause());
     return false;
 }
 
@@ -100,17 +104,37 @@ void DocumentTransfer::RunSteps() {
     if (!Go(ReadSourceColumns())) return;
     if (Cancelled()) return;
     CountPartialCopies();
-    ReadEmailColumns();
-    ReadDateColumns();
-    ReadPeopleLinks();
+    // A step that a recurring failure leaves out (core/excused.h) leaves
+    // nothing for the later steps to write.
+    using core::LeftOut;
+    LeaveOutRecurring(LeftOut::kEmailColumns, [&] { ReadEmailColumns(); return true; }, [&] {
+        v_.IsEmailDocument = false;
+        v_.EmailColumns.assign(9, EmailColumn{});
+    });
+    LeaveOutRecurring(LeftOut::kDateColumns, [&] { ReadDateColumns(); return true; }, [&] {
+        v_.DateColumnList.clear();
+        v_.DateColumns.clear();
+    });
+    LeaveOutRecurring(LeftOut::kPeopleColumns, [&] { ReadPeopleLinks(); return true; }, [&] { v_.PeopleLinks.clear(); });
     if (!Go(ReadTrustees())) return;
 
     if (!Go(CollectVersionRows())) return;
     if (!Go(CheckOutVersionFiles())) return;
     WarnMissingVersions();
-    if (!Go(FetchActivityLog())) return;
-    if (!Go(CollectFolderChain())) return;
-    if (!Go(CollectRelatedItems())) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return FetchActivityLog(); }, [&] {
+            v_.ActivityColumns.clear();
+            v_.ActivityRows.clear();
+        }))) {
+        return;
+    }
+    if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return CollectFolderChain(); },
+                              [&] { v_.FolderChains.clear(); }))) {
+        return;
+    }
+    if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return CollectRelatedItems(); },
+                              [&] { v_.RelatedRows.clear(); }))) {
+        return;
+    }
 
     // The target: the new document is built next to whatever stands there.
     if (!Go(NameTheCopy())) return;
@@ -120,7 +144,7 @@ void DocumentTransfer::RunSteps() {
     EnableLookupEntries();
     if (!Go(CreateTargetProfile())) return;
     if (!Go(FixTargetNumber())) return;
-    if (!Go(WriteEmailColumns())) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kEmailColumns, [&] { return WriteEmailColumns(); }))) return;
     if (v_.VersionRows.empty()) {
         p_.WriteLog("NOT Adding any Versions");
         p_.Separator();
@@ -130,21 +154,21 @@ void DocumentTransfer::RunSteps() {
         if (!Go(added)) return;
     }
     if (!Go(WriteTargetSecurity())) return;
-    if (!Go(CopyActivityLog())) return;
-    NoteSkippedVersions();
-    FileIntoFolders();
+    if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return CopyActivityLog(); }))) return;
+    LeaveOutRecurring(LeftOut::kHistory, [&] { NoteSkippedVersions(); return true; });
+    LeaveOutRecurring(LeftOut::kFolders, [&] { FileIntoFolders(); return true; });
     if (Cancelled() && folders_.WaitCancelled()) return;
-    if (!Go(WritePeopleColumns())) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kPeopleColumns, [&] { return WritePeopleColumns(); }))) return;
     RedisableLookupEntries();
-    if (!Go(WriteDateColumns())) return;
-    if (!Go(MarkTargetReadOnly())) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return WriteDateColumns(); }))) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kReadOnlyMark, [&] { return MarkTargetReadOnly(); }))) return;
 
     // The new document stands complete: earlier copies make way for it,
     // then the source learns where it went.
     if (!Go(VerifyMove())) return;
     if (!Go(KeepCompleteEarlierCopies())) return;
     if (!Go(ReplaceEarlierCopies())) return;
-    if (!Go(ClearDmActivity())) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return ClearDmActivity(); }))) return;
     if (v_.IncompleteCopy()) {
         // Recorded, so that the next try replaces it; the source stays as
         // it is until a complete copy stands.
@@ -158,10 +182,14 @@ void DocumentTransfer::RunSteps() {
         return;
     }
     if (!Go(WriteTransferEntries())) return;
-    if (!Go(RelinkRelatedItems())) return;
-    if (!Go(RemoveFromSourceFolders())) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return RelinkRelatedItems(); }))) return;
+    if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return RemoveFromSourceFolders(); }))) return;
     if (!Go(MarkSourceReadOnly())) return;
-    if (move && !(Go(LetGoOfMark()) && Go(RemoveMovedSource()))) return;
+    if (move && v_.StepsLeftOut > 0) {
+        if (!Go(KeepMovedSource())) return;
+    } else if (move && !(Go(LetGoOfMark()) && Go(RemoveMovedSource()))) {
+        return;
+    }
     RemoveTempFiles();
     FinishTransfer();
 }
@@ -191,15 +219,26 @@ void DocumentTransfer::FinishRecordedCopy() {
     v_.SourceReadOnly = readOnly;
     if (readOnly || options.TakeReadOnlyDate()) v_.SourceReadOnlyDate = date.empty() ? NowText() : date;
     if (!Go(WriteTransferEntries())) return;
-    if (!Go(CollectRelatedItems())) return;
-    if (!Go(RelinkRelatedItems())) return;
+    using core::LeftOut;
+    if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return CollectRelatedItems(); },
+                              [&] { v_.RelatedRows.clear(); }))) {
+        return;
+    }
+    if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return RelinkRelatedItems(); }))) return;
     if (options.Transfer()) {
         if (!Go(Connect(v_.SourceLibrary))) return;
-        if (!Go(CollectFolderChain())) return;
-        if (!Go(RemoveFromSourceFolders())) return;
+        if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return CollectFolderChain(); },
+                                  [&] { v_.FolderChains.clear(); }))) {
+            return;
+        }
+        if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return RemoveFromSourceFolders(); }))) return;
     }
     if (!Go(MarkSourceReadOnly())) return;
-    if (options.Move() && !(Go(LetGoOfMark()) && Go(RemoveMovedSource()))) return;
+    if (options.Move() && v_.StepsLeftOut > 0) {
+        if (!Go(KeepMovedSource())) return;
+    } else if (options.Move() && !(Go(LetGoOfMark()) && Go(RemoveMovedSource()))) {
+        return;
+    }
     FinishTransfer();
 }
 
@@ -705,8 +744,12 @@ bool DocumentTransfer::WriteOrFail(const std::string& statement, const std::stri
 }
 
 void DocumentTransfer::Refused(const std::string& what) {
-    Fail("Error: Library " + p_.ConnectedLibraryName() + " refused " + what + " - document #" + Num(v_.DocNumber) +
-         " will be tried again");
+    const std::string statement = work_ ? work_->LastRefusal() : "";
+    // A step left out for a failure that recurred is not tried again: its
+    // own line says so.
+    Fail("Error: Library " + p_.ConnectedLibraryName() + " refused " + what +
+         (leavable_.empty() ? " - document #" + Num(v_.DocNumber) + " will be tried again" : "") +
+         (statement.empty() ? "" : ": " + statement));
 }
 
 bool DocumentTransfer::RemoveForced(const std::string& library, int32_t docNumber, const std::string& refLibrary,

@@ -146,6 +146,9 @@ struct TransferValues {
     // The copy is complete and recorded in the target while the mark still
     // stands: only the source's part is left (FinishRecordedCopy).
     bool FinishOnly = false;
+    // The steps a failure that recurred left out of the copy
+    // (core/excused.h).
+    int32_t StepsLeftOut = 0;
 
     // Source reading.
     std::vector<ProfileColumnValue> ColumnValues;  // 1-based; entry 0 unused

@@ -24,19 +24,24 @@ struct TransferCall {
     std::string source;
     std::string target;
     int32_t docNumber;
+    transfer::Attempt attempt;
 };
 
 class ScriptedTransfer : public transfer::IDocumentTransfer {
 public:
-    int32_t TransferDocument(const std::string& source, const std::string& target, int32_t docNumber) override {
-        calls.push_back({source, target, docNumber});
+    int32_t TransferDocument(const std::string& source, const std::string& target, int32_t docNumber,
+                             const transfer::Attempt& attempt = {}) override {
+        calls.push_back({source, target, docNumber, attempt});
         if (during) during(docNumber);
         auto notFiled = filingFailures.find(docNumber);
         lastFilingFailures = notFiled == filingFailures.end() ? 0 : notFiled->second;
+        auto leftOut = stepsLeftOut.find(docNumber);
+        lastStepsLeftOut = leftOut == stepsLeftOut.end() ? 0 : leftOut->second;
         auto it = results.find(docNumber);
         return it == results.end() ? docNumber : it->second;
     }
     int32_t FilingFailures() const override { return lastFilingFailures; }
+    int32_t StepsLeftOut() const override { return lastStepsLeftOut; }
     std::vector<int32_t> Numbers() const {
         std::vector<int32_t> out;
         for (auto& c : calls) out.push_back(c.docNumber);
@@ -45,6 +50,8 @@ public:
     std::map<int32_t, int32_t> results;  // document -> result; default: its own number
     std::map<int32_t, int32_t> filingFailures;  // document -> folders it was not filed into
     int32_t lastFilingFailures = 0;
+    std::map<int32_t, int32_t> stepsLeftOut;  // document -> steps its copy went without
+    int32_t lastStepsLeftOut = 0;
     std::function<void(int32_t)> during;
     std::vector<TransferCall> calls;
 };

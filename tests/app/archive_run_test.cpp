@@ -282,6 +282,101 @@ TEST_F(ArchiveRunTest, FoldersADocumentCouldNotBeFiledIntoFailTheRun) {
         << LogText();
 }
 
+// The transfer learns which attempt each document is: the failed attempts
+// its queue row counts, and the retry limit. A document archived without a
+// step that failed on every attempt stands archived, and the run fails.
+TEST_F(ArchiveRunTest, TheTransferIsToldWhichAttemptItIs) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1, 2, 3});
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = NULL WHERE SID = 1");
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = 2 WHERE SID = 2");
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = 1 WHERE SID = 3");
+    site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
+                      "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'Retry_Count', 2, 5)");
+    OpenApp("/G /X /T=ARCHIVE");
+    transfer_.stepsLeftOut = {{2, 1}};
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(transfer_.calls.size(), 3u);
+    EXPECT_EQ(transfer_.calls[0].attempt.failures, 0);
+    EXPECT_EQ(transfer_.calls[1].attempt.failures, 2);
+    EXPECT_EQ(transfer_.calls[2].attempt.failures, 1);
+    for (const auto& call : transfer_.calls) EXPECT_EQ(call.attempt.retryLimit, 5);
+    EXPECT_FALSE(transfer_.calls[0].attempt.LeavesOutRecurring());
+    EXPECT_TRUE(transfer_.calls[1].attempt.LeavesOutRecurring());
+    EXPECT_FALSE(transfer_.calls[2].attempt.LeavesOutRecurring());
+    for (int32_t doc : {1, 2, 3}) EXPECT_EQ(QueueState("DOCS", "ARCHIVE", doc), "gone");
+}
+
+// The options' save at the end of a run is excused: whatever fails in it,
+// a refused statement or a DM error raised, is a warning, and the run's
+// status stays what the run made it.
+TEST_F(ArchiveRunTest, AFailureOfTheEndOfRunSaveIsAWarning) {
+    const struct {
+        const char* name;
+        std::function<void(dmsim::FaultInjector::Rule)> fault;
+    } cases[] = {
+        {"refused", [](dmsim::FaultInjector::Rule r) { r.FailStatement(50001, kRefusal); }},
+        {"raised", [](dmsim::FaultInjector::Rule r) { r.Raise(-2147467259, "DOCSObjects", "The call failed"); }},
+    };
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenApp("/G /X /T=ARCHIVE");
+        ClearLog();
+        c.fault(emulator_->Faults().On(dmsim::op::kSqlExecute).ForStatement("INSERT INTO DOCSADM.KEST_SETTINGS"));
+        int code = -1;
+        EXPECT_FALSE(Load(&code));
+        EXPECT_EQ(code, 0);
+        for (const auto& line : PlainLogLines()) EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+        EXPECT_TRUE(system_->standardError.empty()) << system_->standardError.front();
+        EXPECT_GT(CountLines("Warning: "), 0u) << LogText();
+    }
+}
+
+// A refused read of the connection settings of a library (its owner) is
+// no "not listed": the connection fails. A target is left out of the run,
+// which fails; a primary library whose stored options cannot be read so
+// stops the run, and they keep their stored values. Nothing passes with
+// status 0.
+TEST_F(ArchiveRunTest, ARefusedReadOfTheConnectionSettingsFailsTheConnection) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    OpenApp("/G /X /T=ARCHIVE");
+    RefuseStatement(*emulator_, "SQL_PASSWORD");
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(CountLines("Error: Library DOCS refused to tell the connection settings of library ARCHIVE"), 1u)
+        << LogText();
+    EXPECT_TRUE(transfer_.calls.empty());
+    EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "0//0");
+}
+
+TEST_F(ArchiveRunTest, ARefusedReadOfThePrimarysConnectionSettingsStopsTheRun) {
+    // The program starts in ARCHIVE; DOCS, the primary library, keeps the
+    // options. Refused once, at the start.
+    Describe();
+    site_.Current("ARCHIVE");
+    Queue("DOCS", "ARCHIVE", {1});
+    const std::string stored = "SELECT INT_VAL FROM DOCSADM.KEST_SETTINGS WHERE SUB_KEY = 'TargetMetaData'";
+    site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
+                      "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'TargetMetaData', 2, 0)");
+    OpenApp("/G /X /S=DOCS /T=ARCHIVE");
+    emulator_->Faults().On(dmsim::op::kSqlExecute).ForStatement("SQL_PASSWORD").Times(1).FailStatement(50001, kRefusal);
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(CountLines("Error: Library ARCHIVE refused to tell the connection settings of library DOCS"), 1u)
+        << LogText();
+    EXPECT_EQ(CountLines("Error: Library DOCS could not be connected to give the stored option(s) "), 1u)
+        << LogText();
+    EXPECT_TRUE(transfer_.calls.empty());
+    EXPECT_EQ(dmsim::AsInt(site_.Db("DOCS").QueryValue(stored)), 0);
+}
+
 TEST_F(ArchiveRunTest, UnattendedRunWithoutTargetsFails) {
     Describe();
     OpenApp("/G /X");

@@ -48,6 +48,7 @@ TEST(SiteFile, WhatIsWrittenIsReadBack) {
     archive.columns = {OptionalColumn::VersionEditTime};
     archive.settingsTable = true;
     archive.lastDocNumber = 300;
+    archive.columnWidths = {{"TYPE_ID", 3}, {"DOCNAME", 40}};
     site.libraries = {docs, archive};
 
     SiteSpec back = ParseSiteText(FormatSiteText(site));
@@ -72,6 +73,8 @@ TEST(SiteFile, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(a.columns, archive.columns);
     EXPECT_TRUE(a.settingsTable);
     EXPECT_EQ(a.lastDocNumber, 300);
+    EXPECT_EQ(a.columnWidths, archive.columnWidths);
+    EXPECT_TRUE(back.libraries[0].columnWidths.empty());
     EXPECT_TRUE(a.properties.empty()) << "an empty properties section is kept empty";
 }
 
@@ -99,6 +102,8 @@ TEST(SiteFile, MalformedFilesAreRefused) {
         {"owner = X\n", "line 1"},
         {"[library A\n", "line 1"},
         {"[library A]\ncolumns = PROFILE.NOPE\n", "line 2"},
+        {"[library A]\nwidths = TYPE_ID\n", "line 2"},
+        {"[library A]\nwidths = TYPE_ID:wide\n", "line 2"},
         {"[library A]\nowner = main\n", "owner"},
         {"[site]\nprimary = B\n[library A]\n", "primary"},
         {"[properties B]\nUser.X = true\n[library A]\n", "unknown library"},

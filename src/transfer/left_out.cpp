@@ -1,0 +1,70 @@
+// The steps that a failure recurring on every attempt leaves out of the copy
+// (core/excused.h), and the Move that keeps its source for them.
+
+#include "core/checked_work.h"
+#include "core/program.h"
+#include "core/sql_text.h"
+#include "core/text.h"
+#include "transfer/activity_log_entry.h"
+#include "transfer/transfer.h"
+
+namespace transfer {
+
+bool DocumentTransfer::LeaveOutRecurring(core::LeftOut step, const std::function<bool()>& run,
+                                         const std::function<void()>& leaveOut) {
+    if (!work_ || !attempt_.LeavesOutRecurring()) return run();
+    const std::string connected = p_.ConnectedLibraryName();
+    core::CheckedWork stretch(p_);
+    bool answer = false;
+    struct Inside {
+        std::vector<core::CheckedWork*>& steps;
+        Inside(std::vector<core::CheckedWork*>& s, core::CheckedWork& step) : steps(s) { steps.push_back(&step); }
+        ~Inside() { steps.pop_back(); }
+    };
+    try {
+        Inside inside(leavable_, stretch);
+        answer = run();
+    } catch (const dm::DmError&) {
+        // Counted where it was raised; told below.
+        if (!stretch.Failed()) throw;
+    }
+    if (!stretch.Failed()) return answer;
+
+    const std::string cause = stretch.Cause();
+    work_->PassOver(stretch);
+    for (auto* around : leavable_) around->PassOver(stretch);
+    ++v_.StepsLeftOut;
+    p_.WriteLog("Error: Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
+                " is archived into library " + v_.TargetLibrary + " without " + std::string(core::LeftOutWhat(step)) +
+                ", left out on attempt " + Num(int64_t{attempt_.failures} + 1) + ": " + cause);
+    p_.Separator();
+    if (leaveOut) leaveOut();
+    if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
+    // The next step starts where this one would have ended.
+    if (!connected.empty() && core::Upper(p_.ConnectedLibraryName()) != core::Upper(connected)) {
+        return Connect(connected);
+    }
+    return true;
+}
+
+bool DocumentTransfer::KeepMovedSource() {
+    const std::string n = Num(v_.DocNumber);
+    const std::string m = Num(v_.TargetDocNumber);
+    p_.WriteLog("Document #" + n + " was NOT removed from library " + v_.SourceLibrary);
+    p_.Separator();
+    // The Move's entries in either library, turned into a Copy's.
+    auto recordAsCopy = [&](const std::string& library, const std::string& doc, const std::string& ref,
+                            int32_t type, const std::string& moved, const std::string& copied) {
+        if (!Connect(library)) return false;
+        return WriteOrFail("UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_TYPE = " + Num(kActivityCopy) +
+                               ", ACTIVITY_DESC = '" + core::DoubleApostrophes(copied) + "' WHERE DOCNUMBER = " + doc +
+                               " AND REF_DOCUMENT = " + ref + " AND ACTIVITY_TYPE = " + Num(type) +
+                               " AND ACTIVITY_DESC LIKE '" + core::DoubleApostrophes(moved) + "%'",
+                           "the entry of the copy of the source it keeps");
+    };
+    // The source's entry first: it is the one a later run reads.
+    return recordAsCopy(v_.SourceLibrary, n, m, kActivityTransferredOut, kMovedTo, "Copied to #" + m) &&
+           recordAsCopy(v_.TargetLibrary, m, n, kActivityTransferredIn, "Moved from ", "Copied from #" + n);
+}
+
+}  // namespace transfer

@@ -1,0 +1,101 @@
+// A failure that recurs on every attempt: on an attempt that leaves such a
+// failure out, a step the copy can stand without is left out (the copy
+// stands, an Error line names the step and the refused statement), and
+// every other step still fails the document. A first attempt fails either.
+
+#include "transfer_fixture.h"
+
+namespace transfer_test {
+namespace {
+
+using std::to_string;
+
+class LeftOutTest : public TransferTest {
+protected:
+    int32_t TransferOn(int32_t docNumber, transfer::Attempt attempt) {
+        clock_.Advance(std::chrono::minutes(1));
+        if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
+        return transfer_->TransferDocument("DOCS", "ARCHIVE", docNumber, attempt);
+    }
+};
+
+TEST_F(LeftOutTest, OnlyTheStepsACopyCanStandWithoutAreLeftOut) {
+    StartProgram();
+    Window().CheckMakeReadOnlyTarget.SetValue(1);
+    struct Case {
+        const char* name;
+        const char* library;
+        const char* statement;  // a part of the statement the library refuses
+        const char* without;    // what the copy goes without; none: the document fails
+    };
+    const Case cases[] = {
+        {"people columns", "ARCHIVE", "SET AUTHOR = (SELECT", "its author and typist"},
+        {"dates", "ARCHIVE", "SET CREATION_DATE = TRY_CAST", "its dates"},
+        {"read-only mark of the copy", "ARCHIVE", "SET READONLY = 'Y', STATUS = 19", "its read-only mark"},
+        {"people links of the source", "DOCS", "FTBNAME = 'PEOPLE'", "its author and typist"},
+        {"history of the source", "DOCS", "B ON B.SYSTEM_ID = A.AUTHOR", "its history"},
+        {"related items of the source", "DOCS", "RELATED R WHERE (R.ITEM1", "its related items"},
+        {"security of the copy", "ARCHIVE", "SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING)", nullptr},
+        {"record of the copy", "ARCHIVE", "'Copied from #", nullptr},
+        {"trustees of the source", "DOCS", "S.ACCESSRIGHTS FROM", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dmsim::DocumentSpec spec;
+        spec.name = c.name;
+        spec.author = "JSMITH";
+        spec.typist = "MJONES";
+        spec.versions = {dmsim::Version("text")};
+        spec.trustees = {dmsim::User("JSMITH", 255)};
+        const int32_t source = docs_->Create(spec);
+        Faults().Clear();
+        Faults().On(dmsim::op::kSqlExecute).ForLibrary(c.library).ForStatement(c.statement).FailStatement(
+            547, "The statement conflicted with a constraint.");
+        // A first failure fails the document whatever the step.
+        ClearLog();
+        EXPECT_EQ(TransferOn(source, {0, 0}), 0) << LogText();
+        EXPECT_EQ(CopyOf(source), 0);
+        // An Error line names the refused statement.
+        bool named = false;
+        for (const auto& l : PlainLogLines()) named |= l.rfind("Error: ", 0) == 0 && l.find(c.statement) != l.npos;
+        EXPECT_TRUE(named) << LogText();
+
+        ClearLog();
+        const int32_t copy = TransferOn(source, {2, 0});
+        const std::string line = "Error: Document #" + to_string(source) + " of library DOCS is archived into "
+                                 "library ARCHIVE without ";
+        if (!c.without) {
+            EXPECT_EQ(copy, 0) << LogText();
+            EXPECT_FALSE(LogHas(line)) << LogText();
+            EXPECT_EQ(CopyOf(source), 0);
+            continue;
+        }
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_EQ(CopyOf(source), copy);
+        EXPECT_EQ(transfer_->StepsLeftOut(), 1);
+        named = false;
+        for (const auto& l : PlainLogLines()) {
+            if (l.rfind(line + c.without + ", left out on attempt 3: library " + c.library + " refused ", 0) == 0 &&
+                l.find(c.statement) != std::string::npos && l.find("SQL Error #547") != std::string::npos) {
+                named = true;
+            }
+        }
+        EXPECT_TRUE(named) << LogText();
+        EXPECT_FALSE(LogHas("will be tried again")) << LogText();
+    }
+}
+
+// The limit's last attempt leaves a recurring failure out when it comes
+// before the third; the first attempt never does.
+TEST_F(LeftOutTest, TheLastAttemptTheLimitAllowsLeavesOut) {
+    StartProgram();
+    Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("SET CREATION_DATE = TRY_CAST")
+        .FailStatement(547, "The statement conflicted with a constraint.");
+    const int32_t source = MakeDocument();
+    EXPECT_EQ(TransferOn(source, {0, 1}), 0);
+    EXPECT_GT(TransferOn(source, {1, 1}), 0) << LogText();
+    EXPECT_TRUE(LogHas("without its dates, left out on attempt 2: ")) << LogText();
+}
+
+}  // namespace
+}  // namespace transfer_test
