@@ -188,7 +188,7 @@ void ArchiveRun::Button_Go_Click() {
         if (!FirstPassDoneFlag) {
             core::QueueRows(p).RemoveOrphans();
             // What killed runs left that no queued document will end.
-            const std::string source = p.ConnectedLibraryName();
+            const std::string& source = run.SourceLibraryName;
             core::HeldCheck quiet(p, w.CheckLogMethod, 0);
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
                 const auto& item = w.LibBox.Item(entry);
@@ -313,7 +313,7 @@ ArchiveRun::Turn ArchiveRun::TargetTurn(int entry) {
     };
 
     // The source itself, or an unchecked entry, gets no turn
-    if (Upper(w.LibBox.Item(entry).text) == Upper(p.ConnectedLibraryName())) {
+    if (Upper(w.LibBox.Item(entry).text) == Upper(run.SourceLibraryName)) {
         w.LibBox.SetChecked(entry, false);
         return endWithEntryNormal(Turn::Next);
     }

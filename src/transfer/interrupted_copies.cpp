@@ -117,7 +117,6 @@ void DocumentTransfer::DropCopyMark(int32_t markId, int32_t copy) {
 
 void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {
     SweepAbandonedTempFolders();
-    const std::string connected = p_.ConnectedLibraryName();
     core::ExcusedWork excused(p_, core::Excused::kCopyMarkDrop);
     auto& sql = p_.session.PcdSql;
     struct Mark {
@@ -179,9 +178,8 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
             DropCopyMark(mark.id, mark.copy);
         }
     });
-    core::PassOver([&] {
-        if (!connected.empty()) p_.ConnectLibrary(connected);
-    });
+    // Back to the source, whose queue the run reads next.
+    core::PassOver([&] { p_.ConnectLibrary(sourceLibrary); });
 }
 
 }  // namespace transfer

@@ -42,6 +42,9 @@ public:
     }
     int32_t FilingFailures() const override { return lastFilingFailures; }
     int32_t StepsLeftOut() const override { return lastStepsLeftOut; }
+    void TidyTarget(const std::string& source, const std::string& target) override {
+        if (tidy) tidy(source, target);
+    }
     std::vector<int32_t> Numbers() const {
         std::vector<int32_t> out;
         for (auto& c : calls) out.push_back(c.docNumber);
@@ -53,6 +56,7 @@ public:
     std::map<int32_t, int32_t> stepsLeftOut;  // document -> steps its copy went without
     int32_t lastStepsLeftOut = 0;
     std::function<void(int32_t)> during;
+    std::function<void(const std::string&, const std::string&)> tidy;  // at the run's start, per target
     std::vector<TransferCall> calls;
 };
 

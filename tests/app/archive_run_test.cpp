@@ -485,6 +485,19 @@ TEST_F(ArchiveRunTest, UnreachableTargetIsSkippedForTheRunButStaysChecked) {
     EXPECT_TRUE(window_->LibBox.Item(1).checked);
 }
 
+// The run knows its source by name, not by the library it happens to be
+// connected to: a tidy of the target that could not connect back (a raised
+// DM call) still leaves the target its turn.
+TEST_F(ArchiveRunTest, ATargetLeftConnectedAtTheStartStillGetsItsTurn) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    StartWithTarget();
+    transfer_.tidy = [this](const std::string&, const std::string& target) { program_->ConnectLibrary(target); };
+    Go();
+    EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "gone");
+}
+
 TEST_F(ArchiveRunTest, ARowQueuedAgainDuringTheTransferStaysPending) {
     Describe();
     Queue("DOCS", "ARCHIVE", {1});
