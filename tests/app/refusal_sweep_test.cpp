@@ -96,10 +96,9 @@ class RefusalSweep : public ::testing::TestWithParam<Shard> {};
 
 TEST_P(RefusalSweep, ARefusalFailsTheRunOrChangesNothingAndTheNextRunRepairsIt) {
     const Shard& shard = GetParam();
+    if (LeftOut(shard)) GTEST_SKIP();
     const Mode& mode = *shard.mode;
-    if (const std::string only = Env("DORVANE_SWEEP_MODE"); !only.empty() && only != mode.name) GTEST_SKIP();
     const CleanRun& clean = Sites::Get().Clean(mode);
-    ASSERT_GT(clean.statements.size(), 0u);
 
     RunShard(
         shard, Refusals(mode),

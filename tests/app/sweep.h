@@ -319,12 +319,19 @@ struct Shard {
 };
 inline void PrintTo(const Shard& s, std::ostream* os) { *os << s.mode->name << s.index; }
 
+// DORVANE_SWEEP_MODE=name: the sweep tries that mode only.
+inline bool LeftOut(const Shard& shard) {
+    const std::string only = Env("DORVANE_SWEEP_MODE");
+    return !only.empty() && only != shard.mode->name;
+}
+
 // Runs a shard's part of a sweep: every kShards-th fault from the shard's
 // index, each a trial that answers its breaches; reports them as failures
 // and tells the count.
 template <typename Trial>
 void RunShard(const Shard& shard, const std::vector<int64_t>& faults, Trial&& trial, const char* what) {
     const CleanRun& clean = Sites::Get().Clean(*shard.mode);
+    ASSERT_GT(clean.statements.size(), 0u);
     int tried = 0, failures = 0;
     for (size_t i = static_cast<size_t>(shard.index); i < faults.size(); i += kShards) {
         for (const auto& breach : trial(faults[i])) {
