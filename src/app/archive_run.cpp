@@ -188,7 +188,9 @@ void ArchiveRun::Button_Go_Click() {
         if (!FirstPassDoneFlag) {
             core::QueueRows(p).RemoveOrphans();
             // What killed runs left that no queued document will end.
-            const std::string& source = run.SourceLibraryName;
+            // The DM's spelling of the source, as the copies' marks carry it.
+            std::string source = p.ConnectedLibraryName();
+            if (source.empty()) source = run.SourceLibraryName;
             core::HeldCheck quiet(p, w.CheckLogMethod, 0);
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
                 const auto& item = w.LibBox.Item(entry);
