@@ -467,10 +467,6 @@ int32_t QueueRows::EndFailed(const std::string& library, const std::string& targ
                             RowOf(sid, target));
 }
 
-bool QueueRows::HoldsRow(const std::string& target, int32_t sid, const std::string& lockOwner) {
-    return HeldRow(target, sid, lockOwner).has_value();
-}
-
 std::optional<int32_t> QueueRows::HeldRow(const std::string& target, int32_t sid, const std::string& lockOwner) {
     const std::string statement =
         queue_sql::ReadHeldRetries({Spelled(p_.ConnectedLibraryName(), target), lockOwner, sid});

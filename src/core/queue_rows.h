@@ -218,14 +218,12 @@ public:
     // when the library wants unique document names, otherwise deleted.
     int32_t EndFailed(const std::string& library, const std::string& target, int32_t sid,
                       const std::string& lockOwner);
-    // Whether the computer still holds the row of a document for a target
-    // in the connected library (locked under its name), as the row's ending
-    // matches it: a row another computer took as a dead one's, or that was
-    // freed or removed meanwhile, is no longer its to work on. False too when
-    // the count failed.
-    bool HoldsRow(const std::string& target, int32_t sid, const std::string& lockOwner);
-    // The same, with the failed attempts the row counts (its RETRY_COUNT,
-    // which its ending with a failure reads): nothing when it is not held.
+    // The failed attempts (RETRY_COUNT, which its ending with a failure
+    // reads) of the row the computer still holds for a document and a
+    // target in the connected library (locked under its name), as the row's
+    // ending matches it; nothing when it does not hold it: a row another
+    // computer took as a dead one's, or that was freed or removed meanwhile,
+    // is no longer its to work on. Nothing too when the read failed.
     std::optional<int32_t> HeldRow(const std::string& target, int32_t sid, const std::string& lockOwner);
     // A target with a queue of its own: its rows of the new copy that point
     // back at the source are gone, so the copy is not queued back.

@@ -45,6 +45,13 @@ std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& s
 
 void DropArrivalMark(core::Program& p, int32_t markId) { core::DropActivityMark(p, markId); }
 
+std::string CountCopyRecords(int32_t targetDoc, const std::string& sourceLibrary, int32_t sourceDoc) {
+    return "SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON RL.SYSTEM_ID = "
+           "A.REF_LIBRARY WHERE A.DOCNUMBER = " + std::to_string(targetDoc) +
+           " AND A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT = " + std::to_string(sourceDoc) +
+           " AND RL.LIBRARY_NAME = '" + core::DoubleApostrophes(sourceLibrary) + "'";
+}
+
 std::vector<int32_t> DocumentsCreatedAfter(core::Program& p, int32_t markId, const std::vector<std::string>& names) {
     auto& sql = p.session.PcdSql;
     std::string list;

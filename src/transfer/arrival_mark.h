@@ -38,6 +38,10 @@ bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber);
 // The marks left in the connected library for that source document.
 std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& sourceLibrary, int32_t docNumber);
 void DropArrivalMark(core::Program& p, int32_t markId);
+// Counts the entries in the connected (target) library that record its
+// document targetDoc as the copy, transfer or move of document sourceDoc of
+// sourceLibrary.
+std::string CountCopyRecords(int32_t targetDoc, const std::string& sourceLibrary, int32_t sourceDoc);
 
 // Documents the DM created in the connected library after the mark was
 // written, under the program's own user, that carry one of the names (no

@@ -146,13 +146,8 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
         for (const auto& mark : marks) {
             // Complete and recorded here: the copy stands, and the mark only
             // waited for the queue row's end.
-            const bool recorded =
-                p_.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES "
-                                  "RL ON RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " +
-                                  Num(mark.copy) + " AND A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT = " +
-                                  Num(mark.source) + " AND RL.LIBRARY_NAME = '" +
-                                  core::DoubleApostrophes(sourceLibrary) + "'") &&
-                sql->ColumnValue(1).ToLong() > 0;
+            const bool recorded = p_.RunSQLAccepted(CountCopyRecords(mark.copy, sourceLibrary, mark.source)) &&
+                                  sql->ColumnValue(1).ToLong() > 0;
             sql->ReleaseResults();
             if (recorded) ended.push_back(mark);
         }

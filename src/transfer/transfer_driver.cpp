@@ -704,11 +704,7 @@ bool DocumentTransfer::Cancelled() const { return p_.run.CancelRequestedFlag; }
 bool DocumentTransfer::IsCopyOfSource(int32_t targetDoc) {
     // The receiving side's entries of a copy, transfer or move of document N
     // of the source library.
-    return Scalar("SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL "
-                  "ON RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " +
-                  Num(targetDoc) + " AND A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT = " + Num(v_.DocNumber) +
-                  " AND RL.LIBRARY_NAME = '" + core::DoubleApostrophes(v_.SourceLibrary) + "'")
-               .ToLong() > 0;
+    return Scalar(CountCopyRecords(targetDoc, v_.SourceLibrary, v_.DocNumber)).ToLong() > 0;
 }
 
 bool DocumentTransfer::ProfileExists(int32_t docNumber) {
