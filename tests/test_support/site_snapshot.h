@@ -232,9 +232,17 @@ private:
     std::vector<std::string> Pairs(const std::string& library, const Names& own, const std::vector<std::string>& columns,
                                    const std::vector<std::vector<dmsim::SqlValue>>& rows) {
         std::set<std::string> pairs;
+        // A row held twice is no relation of its own, and no order of the
+        // documents writes it: it is told, not folded into its pair.
+        std::set<std::string> held;
         for (const auto& r : rows) {
             auto [a, b] = Relation(library, own, columns, r);
             if (b < a) std::swap(a, b);
+            const auto v = Pick(columns, r, {"ITEM1", "ITEM2", "REMOTE_LIBRARY"});
+            const int64_t remote = dmsim::IsNull(v[2]) ? 0 : std::max<int64_t>(0, dmsim::AsInt(v[2]));
+            const std::string row = std::to_string(dmsim::AsInt(v[0])) + " " + std::to_string(dmsim::AsInt(v[1])) +
+                                    " " + std::to_string(remote);
+            if (!held.insert(row).second) pairs.insert("related " + a + " ~ " + b + ": a row held twice");
             pairs.insert("related " + a + " ~ " + b);
         }
         return {pairs.begin(), pairs.end()};
