@@ -148,20 +148,11 @@ public:
     // killAfter; callsFile receives the number of calls of a whole run.
     ProcessResult Run(int64_t crashAt, std::chrono::milliseconds killAfter = {}, const std::string& callsFile = "",
                       const std::string& crashOn = "", const std::string& computer = "CRASHTEST") {
-        ProcessOptions options;
-        options.env = {{"DMSIM_SITE", Site()},
-                       {"DORVANE_HOME", (dir_.path() / "home").string()},
-                       {"TEMP", Temp()},
-                       {"TMPDIR", Temp()},
-                       {"COMPUTERNAME", computer},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+        ProcessOptions options = test_support::UnattendedOptions(Site(), dir_.path(), computer);
         if (crashAt > 0) options.env["DMSIM_CRASH_AT"] = std::to_string(crashAt);
         if (!crashOn.empty()) options.env["DMSIM_CRASH_ON"] = crashOn;
         if (!callsFile.empty()) options.env["DMSIM_CALLS_FILE"] = callsFile;
-        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
         options.killAfter = killAfter;
-        options.stderrFile = (dir_.path() / "stderr.txt").string();
         std::vector<std::string> argv = {DORVANE_PATH, "/S=DOCS", "/T=ARCHIVE"};
         argv.insert(argv.end(), mode_.switches.begin(), mode_.switches.end());
         argv.push_back("/G");

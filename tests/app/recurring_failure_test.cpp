@@ -73,17 +73,8 @@ public:
     };
     Run Go(const std::vector<std::string>& switches, const std::string& refuse) {
         for (auto& e : fs::directory_iterator(Temp())) fs::remove(e.path());
-        ProcessOptions options;
-        options.env = {{"DMSIM_SITE", Dir().string()},
-                       {"DORVANE_HOME", (dir_.path() / "home").string()},
-                       {"TEMP", Temp()},
-                       {"TMPDIR", Temp()},
-                       {"COMPUTERNAME", "RECURRING"},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+        ProcessOptions options = test_support::UnattendedOptions(Dir().string(), dir_.path(), "RECURRING");
         if (!refuse.empty()) options.env["DMSIM_REFUSE"] = refuse;
-        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-        options.stderrFile = (dir_.path() / "stderr.txt").string();
         std::vector<std::string> argv = {DORVANE_PATH, "/S=DOCS", "/T=ARCHIVE"};
         argv.insert(argv.end(), switches.begin(), switches.end());
         argv.push_back("/G");

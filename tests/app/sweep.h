@@ -92,17 +92,8 @@ public:
     }
 
     RunResult Run(const std::map<std::string, std::string>& extra = {}) {
-        ProcessOptions options;
-        options.env = {{"DMSIM_SITE", Site().string()},
-                       {"DORVANE_HOME", (dir_.path() / "home").string()},
-                       {"TEMP", Temp()},
-                       {"TMPDIR", Temp()},
-                       {"COMPUTERNAME", "SWEEPTEST"},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+        ProcessOptions options = test_support::UnattendedOptions(Site().string(), dir_.path(), "SWEEPTEST");
         for (const auto& [k, v] : extra) options.env[k] = v;
-        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-        options.stderrFile = (dir_.path() / "stderr.txt").string();
         // DORVANE_SWEEP_PROGRAM: a copy of the program to try, so that a
         // long sweep goes on while the build changes.
         const std::string program = Env("DORVANE_SWEEP_PROGRAM").empty() ? DORVANE_PATH : Env("DORVANE_SWEEP_PROGRAM");

@@ -39,19 +39,7 @@ public:
     // Starts `dorvane <switches>` without a display under the computer name,
     // with the settings and temporary folders of `own`.
     pid_t Start(const std::string& own, const std::string& computerName, const std::vector<std::string>& switches) {
-        const std::filesystem::path folder = Own(own);
-        std::filesystem::create_directories(folder / "home");
-        std::filesystem::create_directories(folder / "temp");
-        ProcessOptions options;
-        options.env = {{"DMSIM_SITE", Dir()},
-                       {"DORVANE_HOME", (folder / "home").string()},
-                       {"TEMP", (folder / "temp").string()},
-                       {"TMPDIR", (folder / "temp").string()},
-                       {"COMPUTERNAME", computerName},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
-        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-        options.stderrFile = (folder / "stderr.txt").string();
+        const ProcessOptions options = UnattendedOptions(Dir(), Own(own), computerName);
         std::vector<std::string> argv = {DORVANE_PATH};
         argv.insert(argv.end(), switches.begin(), switches.end());
         return StartProcess(argv, options);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -82,6 +83,26 @@ inline ProcessResult WaitProcess(pid_t pid, const ProcessOptions& options = {}) 
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {}) {
     return WaitProcess(StartProcess(argv, options), options);
+}
+
+// The options of an unattended run as `computer` on `site`: no display,
+// the settings in `own`/home, the log and temporary files in `own`/temp
+// (both made here), standard error in `own`/stderr.txt.
+inline ProcessOptions UnattendedOptions(const std::string& site, const std::filesystem::path& own,
+                                        const std::string& computer) {
+    std::filesystem::create_directories(own / "home");
+    std::filesystem::create_directories(own / "temp");
+    ProcessOptions options;
+    options.env = {{"DMSIM_SITE", site},
+                   {"DORVANE_HOME", (own / "home").string()},
+                   {"TEMP", (own / "temp").string()},
+                   {"TMPDIR", (own / "temp").string()},
+                   {"COMPUTERNAME", computer},
+                   {"QT_QPA_PLATFORM", "offscreen"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.stderrFile = (own / "stderr.txt").string();
+    return options;
 }
 
 }  // namespace test_support
