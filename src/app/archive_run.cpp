@@ -187,8 +187,8 @@ void ArchiveRun::Button_Go_Click() {
         p.MonitorHeartbeat();
         if (!FirstPassDoneFlag) {
             core::QueueRows(p).RemoveOrphans();
-            // What killed runs left that no queued document will end.
-            // The DM's spelling of the source, as the copies' marks carry it.
+            // What killed runs left that no queued document will end, found
+            // by the DM's spelling of the source, as the copies' marks carry it.
             std::string source = p.ConnectedLibraryName();
             if (source.empty()) source = run.SourceLibraryName;
             core::HeldCheck quiet(p, w.CheckLogMethod, 0);

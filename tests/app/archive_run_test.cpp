@@ -498,6 +498,24 @@ TEST_F(ArchiveRunTest, ATargetLeftConnectedAtTheStartStillGetsItsTurn) {
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "gone");
 }
 
+// A source that cannot be connected for a target's turn gives the turn no
+// queue to read: the target's own library is not read in its place.
+TEST_F(ArchiveRunTest, ASourceThatCannotBeConnectedForATurnEndsTheTurn) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    Queue("ARCHIVE", "DOCS", {801});  // the target has a queue of its own
+    StartWithTarget();
+    transfer_.tidy = [this](const std::string&, const std::string& target) {
+        program_->ConnectLibrary(target);
+        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("DOCS").Raise(-1, "DM", "offline");
+    };
+    Go();
+    EXPECT_TRUE(transfer_.calls.empty());
+    EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "0//0");
+    EXPECT_EQ(CountLines("No rows found to process"), 0u) << LogText();
+    EXPECT_GT(CountLines("Error:"), 0u) << LogText();
+}
+
 TEST_F(ArchiveRunTest, ARowQueuedAgainDuringTheTransferStaysPending) {
     Describe();
     Queue("DOCS", "ARCHIVE", {1});

@@ -11,7 +11,7 @@
 // out by a user, and two queued documents are related.
 //
 // By default the kill comes at the first statement of each shape (the
-// statement with its numbers and texts taken out) over the three modes;
+// statement with its numbers and texts taken out) over the modes;
 // DORVANE_SWEEP=all kills at every statement of each mode;
 // DORVANE_SWEEP_K=a-b at the statements a to b only,
 // DORVANE_SWEEP_MODE=CrashMove tries that mode only, and
@@ -28,6 +28,10 @@ const Mode kModes[] = {
     {"CrashCopy", {"/E", "/P", "/A"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}},
     {"CrashMove", {"/M", "/E", "/P", "/A", "/R"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}},
     {"CrashTransfer", {"/F", "/E", "/P", "/A"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}},
+    // A second target, which finds the first one's copies recorded, and a
+    // source marked read-only once copied.
+    {"CrashCopyTwo", {"/E", "/P", "/A"}, {"ARCHIVE", "ARCHIVE2"}, "", {6, 7, 12, 13, 18}},
+    {"CrashCopyMarked", {"/E", "/P", "/A"}, {"ARCHIVE"}, "SourceMakeReadOnly", {6, 7, 12, 13, 18}},
 };
 
 std::vector<int64_t> Kills(const Mode& mode) {
@@ -64,7 +68,7 @@ class CrashSweep : public ::testing::TestWithParam<Shard> {};
 
 TEST_P(CrashSweep, AKillAtAnyStatementIsRepairedByTheNextRun) {
     const Shard& shard = GetParam();
-    if (LeftOut(shard)) GTEST_SKIP();
+    if (OtherMode(shard)) GTEST_SKIP();
     const Mode& mode = *shard.mode;
     const CleanRun& clean = Sites::Get().Clean(mode);
 

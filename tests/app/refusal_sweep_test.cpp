@@ -96,7 +96,7 @@ class RefusalSweep : public ::testing::TestWithParam<Shard> {};
 
 TEST_P(RefusalSweep, ARefusalFailsTheRunOrChangesNothingAndTheNextRunRepairsIt) {
     const Shard& shard = GetParam();
-    if (LeftOut(shard)) GTEST_SKIP();
+    if (OtherMode(shard)) GTEST_SKIP();
     const Mode& mode = *shard.mode;
     const CleanRun& clean = Sites::Get().Clean(mode);
 

@@ -311,7 +311,7 @@ struct Shard {
 inline void PrintTo(const Shard& s, std::ostream* os) { *os << s.mode->name << s.index; }
 
 // DORVANE_SWEEP_MODE=name: the sweep tries that mode only.
-inline bool LeftOut(const Shard& shard) {
+inline bool OtherMode(const Shard& shard) {
     const std::string only = Env("DORVANE_SWEEP_MODE");
     return !only.empty() && only != shard.mode->name;
 }

@@ -245,7 +245,9 @@ TEST_P(QueueSpellingsTest, EveryStatementOnARowMatchesItsTargetByOneRule) {
         if (spelled) queue.ReadSpellings("ARCHIVE");
         EXPECT_EQ(queue.LockBatch("PC7", "ARCHIVE", "", false), 4) << spelled;
         EXPECT_EQ(queue.ReadBack("PC7", "ARCHIVE", false), (std::vector<int32_t>{1, 2, 3, 4})) << spelled;
-        for (int32_t sid : {1, 2, 3, 4}) EXPECT_TRUE(queue.HeldRow("ARCHIVE", sid, "PC7").has_value()) << sid << " " << spelled;
+        for (int32_t sid : {1, 2, 3, 4}) {
+            EXPECT_TRUE(queue.HeldRow("ARCHIVE", sid, "PC7").has_value()) << sid << " " << spelled;
+        }
         EXPECT_EQ(queue.EndDone("DOCS", "ARCHIVE", 2, "PC7"), 1) << spelled;
         EXPECT_EQ(queue.EndFailed("DOCS", "ARCHIVE", 3, "PC7"), 1) << spelled;  // unlocked, one retry more
         EXPECT_EQ(queue.EndFailed("DOCS", "ARCHIVE", 4, "PC7"), 1) << spelled;  // at the limit: parked
@@ -335,7 +337,8 @@ TEST_F(QueueEndingTest, AComputerHoldsOnlyTheRowsLockedUnderItsName) {
         {"ARCHIVE", 2, "PC'7", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(queue.HeldRow(c.target, c.sid, c.owner).has_value(), c.held) << c.target << " #" << c.sid << " " << c.owner;
+        EXPECT_EQ(queue.HeldRow(c.target, c.sid, c.owner).has_value(), c.held)
+            << c.target << " #" << c.sid << " " << c.owner;
     }
 }
 
