@@ -39,7 +39,7 @@ public:
     // At the start of a target's turn: what runs cut short left that no
     // queued document will end (temporary folders of dead runs, the marks
     // of complete copies whose queue row has gone) goes.
-    virtual void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {}
+    virtual void TidyTarget(const std::string& /*sourceLibrary*/, const std::string& /*targetLibrary*/) {}
     // The steps the last document's copy was archived without, as a failure
     // there recurred (core/excused.h); the run fails for them.
     virtual int32_t StepsLeftOut() const { return 0; }
