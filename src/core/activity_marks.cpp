@@ -10,7 +10,8 @@ std::string OwnUserKey(Program& p) {
            DoubleApostrophes(p.session.ConnectedLibrary->UserId()) + "')";
 }
 
-int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers) {
+int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers,
+                          const std::string& billedOn) {
     auto& sql = p.session.PcdSql;
     const int32_t key = sql->GetNextKey("SYSTEMKEY");
     if (key == 0) return 0;
@@ -19,10 +20,11 @@ int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& te
     const std::string user = OwnUserKey(p);
     p.RunSQL("INSERT INTO [OWNER].ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_DESC, ACTIVITY_TYPE, REF_DOCUMENT, "
              "REF_LIBRARY, AUTHOR, TYPIST, PAGES, KEYSTROKES, START_DATE" +
-             std::string(startTime ? ", START_TIME" : "") + ") VALUES (" + std::to_string(key) + ", 0, '" +
-             DoubleApostrophes(text) + "', 0, " + std::to_string(refDocument) + ", 0, " + user + ", " + user +
-             ", " + std::to_string(numbers.pages) + ", " + std::to_string(numbers.keystrokes) + ", " + now +
-             (startTime ? ", " + now : "") + ")");
+             std::string(startTime ? ", START_TIME" : "") + (billedOn.empty() ? "" : ", BILLED_ON") + ") VALUES (" +
+             std::to_string(key) + ", 0, '" + DoubleApostrophes(text) + "', 0, " + std::to_string(refDocument) +
+             ", 0, " + user + ", " + user + ", " + std::to_string(numbers.pages) + ", " +
+             std::to_string(numbers.keystrokes) + ", " + now + (startTime ? ", " + now : "") +
+             (billedOn.empty() ? "" : ", " + billedOn) + ")");
     const bool written = sql->RowsAffected() == 1;
     sql->ReleaseResults();
     return written ? key : 0;

@@ -29,7 +29,10 @@ struct MarkNumbers {
 
 // Writes a mark with the text and REF_DOCUMENT refDocument and the
 // database's time; answers its SYSTEM_ID, 0 when it could not be written.
-int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers = {});
+// billedOn, when not empty, is the SQL value of a date the caller keeps in
+// the mark's BILLED_ON, which no entry of the program's writes otherwise.
+int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers = {},
+                          const std::string& billedOn = "");
 // Points the mark at the new item; false when the row did not change.
 bool NumberActivityMark(Program& p, int32_t markId, int32_t docNumber);
 void DropActivityMark(Program& p, int32_t markId);

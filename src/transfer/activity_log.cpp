@@ -227,7 +227,8 @@ bool DocumentTransfer::ClearDmActivity() {
 // records itself before its source goes, so that a retry finds the copy and
 // only removes the source. The retry that finishes a recorded copy writes
 // only the source's entry, and only when it is missing.
-bool DocumentTransfer::WriteTransferEntries() {
+bool DocumentTransfer::WriteTransferEntries(bool targetRecorded) {
+    targetRecorded = targetRecorded || v_.FinishOnly;
     const auto options = p_.Options();
     const std::string n = Num(v_.DocNumber);
     const std::string m = Num(v_.TargetDocNumber);
@@ -250,8 +251,10 @@ bool DocumentTransfer::WriteTransferEntries() {
         outText = kMovedTo + t;
         inText = "Moved from " + s;
     }
+    // A source that records the copy already (or the outdated copy whose
+    // number the new one took over) gets no second entry.
     auto sourceRecords = [&] {
-        if (!v_.FinishOnly || !Connect(s)) return false;
+        if ((!targetRecorded && v_.OutdatedCopy == 0) || !Connect(s)) return false;
         return Scalar("SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON "
                       "RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " + n + " AND A.ACTIVITY_TYPE = " +
                       Num(outType) + " AND A.REF_DOCUMENT = " + m + " AND RL.LIBRARY_NAME = '" +
@@ -259,7 +262,7 @@ bool DocumentTransfer::WriteTransferEntries() {
                    .ToLong() > 0;
     };
     const bool recorded =
-        (v_.FinishOnly || AddActivityLogEntry(p_, t, s, v_.TargetDocNumber, v_.DocNumber, inType, inText)) &&
+        (targetRecorded || AddActivityLogEntry(p_, t, s, v_.TargetDocNumber, v_.DocNumber, inType, inText)) &&
         (sourceRecords() || AddActivityLogEntry(p_, s, t, v_.DocNumber, v_.TargetDocNumber, outType, outText));
     if (!recorded) {
         // Unrecorded, the copy is taken for a half-built one next time and

@@ -5,6 +5,7 @@
 #include "core/sql_text.h"
 #include "core/text.h"
 #include "transfer/activity_log_entry.h"
+#include "transfer/date_values.h"
 
 namespace transfer {
 
@@ -12,15 +13,30 @@ namespace {
 
 std::string Num(int64_t n) { return std::to_string(n); }
 
+// PAGES of a mark whose copy lacks versions of its source.
+constexpr int32_t kIncompleteCopy = 1;
+
 }  // namespace
 
 std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber) {
     return "Arriving from #" + Num(docNumber) + " of " + sourceLibrary;
 }
 
-int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber) {
+int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber,
+                         const std::string& sourceEdited) {
+    const std::string edited = core::TrimSpace(sourceEdited);
     return core::WriteActivityMark(p, -static_cast<int64_t>(docNumber),
-                                   ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber)));
+                                   ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber)), {},
+                                   edited.empty() ? "" : SqlDate(core::IsOracle(p.facts.DatabaseEngine), edited));
+}
+
+bool MarkArrivalIncomplete(core::Program& p, int32_t markId) {
+    auto& sql = p.session.PcdSql;
+    const bool accepted = p.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET PAGES = " + Num(kIncompleteCopy) +
+                                           " WHERE SYSTEM_ID = " + Num(markId));
+    const bool changed = accepted && sql->RowsAffected() == 1;
+    sql->ReleaseResults();
+    return changed;
 }
 
 bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber) {
@@ -30,13 +46,16 @@ bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber) {
 std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& sourceLibrary, int32_t docNumber) {
     auto& sql = p.session.PcdSql;
     const std::string text = ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber));
-    p.RunSQL("SELECT SYSTEM_ID, DOCNUMBER FROM [OWNER].ACTIVITYLOG WHERE ACTIVITY_TYPE = 0 AND REF_DOCUMENT = " +
+    p.RunSQL("SELECT SYSTEM_ID, DOCNUMBER, BILLED_ON, PAGES FROM [OWNER].ACTIVITYLOG WHERE ACTIVITY_TYPE = 0 AND "
+             "REF_DOCUMENT = " +
              Num(-static_cast<int64_t>(docNumber)) + " AND ACTIVITY_DESC = '" + core::DoubleApostrophes(text) +
              "' ORDER BY SYSTEM_ID");
     std::vector<ArrivalMark> marks;
     if (sql->RowCount() > 0) {
         do {
-            marks.push_back({sql->ColumnValue(1).ToLong(), sql->ColumnValue(2).ToLong()});
+            marks.push_back({sql->ColumnValue(1).ToLong(), sql->ColumnValue(2).ToLong(),
+                             core::TrimSpace(sql->ColumnValue(3).ToText()),
+                             sql->ColumnValue(4).ToLong() == kIncompleteCopy});
         } while (sql->NextRow());
     }
     sql->ReleaseResults();

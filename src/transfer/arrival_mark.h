@@ -11,6 +11,12 @@
 // The row is a type 0 entry whose REF_DOCUMENT is the source number negated:
 // no search for copies of a document (REF_DOCUMENT = N) and no removal of
 // rows that refer to a local document ever takes it for something else.
+//
+// It also keeps what a later run needs to judge a copy it finds: the
+// source's last edit the copy was built from (BILLED_ON), so that a copy of
+// a source edited since is built again rather than finished; and, in PAGES,
+// whether the copy lacks versions of its source, so that no run finishes it
+// as complete.
 
 #include <cstdint>
 #include <string>
@@ -25,14 +31,22 @@ namespace transfer {
 struct ArrivalMark {
     int32_t SystemId = 0;
     int32_t DocNumber = 0;  // 0: the DM had not yet numbered the new document
+    std::string SourceEdited;  // the source's last edit the copy was built from; "" when unknown
+    bool Incomplete = false;   // the copy lacks versions of its source
 };
 
 // The mark's description; names the source library and document.
 std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber);
 
 // Writes a mark in the connected (target) library for document docNumber of
-// sourceLibrary; answers its SYSTEM_ID, 0 when it could not be written.
-int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber);
+// sourceLibrary, whose last edit (the later of its content and profile edit
+// dates, as read) was sourceEdited; answers its SYSTEM_ID, 0 when it could
+// not be written.
+int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber,
+                         const std::string& sourceEdited);
+// Notes on the mark that its copy lacks versions of the source; false when
+// the row did not change.
+bool MarkArrivalIncomplete(core::Program& p, int32_t markId);
 // Points the mark at the new document; false when the row did not change.
 bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber);
 // The marks left in the connected library for that source document.

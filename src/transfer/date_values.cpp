@@ -1,6 +1,7 @@
 #include "transfer/date_values.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "core/date_text.h"
 #include "core/sql_text.h"
@@ -39,6 +40,15 @@ int64_t MinuteBoundaries(const dm::Variant& from, const dm::Variant& to) {
     auto a = core::ReadDateText(from.ToText());
     auto b = core::ReadDateText(to.ToText());
     return Minutes(b ? *b : zero) - Minutes(a ? *a : zero);
+}
+
+bool LaterDate(const std::string& a, const std::string& b) {
+    auto parts = [](const std::string& text) {
+        const auto d = core::ReadDateText(core::TrimSpace(text));
+        return d ? std::tuple(1, d->year, d->month, d->day, d->hour, d->minute, d->second, d->millisecond)
+                 : std::tuple(0, 0, 0, 0, 0, 0, 0, 0);
+    };
+    return parts(a) > parts(b);
 }
 
 }  // namespace transfer

@@ -26,4 +26,8 @@ std::string SqlDate(bool oracle, const std::string& text);
 
 int64_t MinuteBoundaries(const dm::Variant& from, const dm::Variant& to);
 
+// Whether date text a lies after date text b, to the millisecond; a text
+// that is no date (an empty one included) lies before every date.
+bool LaterDate(const std::string& a, const std::string& b);
+
 }  // namespace transfer

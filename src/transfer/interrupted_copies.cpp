@@ -2,6 +2,9 @@
 // their marks (arrival_mark.h) before anything new is built: a half-built
 // copy goes; a complete one that only kept its mark loses the mark.
 
+#include <algorithm>
+#include <utility>
+
 #include "core/checked_work.h"
 #include "core/dm_calls.h"
 #include "core/excused.h"
@@ -48,17 +51,30 @@ bool DocumentTransfer::RepairInterruptedCopies() {
             continue;
         }
         if (ProfileExists(mark.DocNumber) && IsCopyOfSource(mark.DocNumber)) {
-            // Complete and recorded here: the source's part is what is left,
-            // or only the end of its queue row. A source edited since is
-            // copied anew, and this copy is replaced as an earlier one.
-            bool finish = !v_.FinishOnly;
-            if (finish) {
-                const auto unchanged = SourceUnchangedSince(mark.DocNumber);
-                if (!unchanged) return false;
-                finish = *unchanged;
+            // Recorded here. One that lacks versions was being recorded as
+            // the earlier copy it is: that is finished, and the transfer goes
+            // on to build a complete one.
+            if (mark.Incomplete) {
+                if (!RecordIncompleteCopy(mark)) return false;
+                continue;
             }
-            if (!finish) {
+            // Complete: the source's part is what is left, or only the end of
+            // its queue row; unless the source was edited since the copy was
+            // built, which is then built again and replaces it.
+            if (v_.FinishOnly) {
                 DropArrivalMark(p_, mark.SystemId);
+                continue;
+            }
+            const auto unchanged = SourceUnchangedSince(mark);
+            if (!unchanged) return false;
+            if (!*unchanged) {
+                // The mark stays until the copy is replaced (it goes with the
+                // copy's rows): a new copy cut short leaves it to judge again.
+                v_.OutdatedCopy = mark.DocNumber;
+                if (std::find(v_.ReplacedCopies.begin(), v_.ReplacedCopies.end(), mark.DocNumber) ==
+                    v_.ReplacedCopies.end()) {
+                    v_.ReplacedCopies.push_back(mark.DocNumber);
+                }
                 continue;
             }
             v_.FinishOnly = true;
@@ -73,22 +89,40 @@ bool DocumentTransfer::RepairInterruptedCopies() {
     return true;
 }
 
-std::optional<bool> DocumentTransfer::SourceUnchangedSince(int32_t copy) {
-    const dm::Variant copyEdited = Scalar("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy));
+std::optional<bool> DocumentTransfer::SourceUnchangedSince(const ArrivalMark& mark) {
     if (!Connect(v_.SourceLibrary)) return std::nullopt;
-    Read("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber));
+    Read("SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber));
     auto& sql = p_.session.PcdSql;
     const bool found = sql->RowCount() > 0;
-    const dm::Variant sourceEdited = sql->ColumnValue(1);
+    const std::string contentEdited = sql->ColumnValue(1).ToText();
+    const std::string profileEdited = sql->ColumnValue(2).ToText();
     sql->ReleaseResults();
     if (!Connect(v_.TargetLibrary)) return std::nullopt;
     // A Move that removed its source left only the mark.
-    if (!found || MinuteBoundaries(copyEdited, sourceEdited) <= 0) return true;
+    if (!found) return true;
+    // Edited only when an edit date moved past the one the copy was built
+    // from, to the millisecond: a profile edit leaves the content's date as
+    // it was, and an edit may come within the same minute.
+    if (!LaterDate(contentEdited, mark.SourceEdited) && !LaterDate(profileEdited, mark.SourceEdited)) return true;
     p_.WriteLog("Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
-                " was edited since its copy #" + Num(copy) + " in library " + v_.TargetLibrary +
+                " was edited since its copy #" + Num(mark.DocNumber) + " in library " + v_.TargetLibrary +
                 " was made - it is copied anew");
     p_.Separator();
     return false;
+}
+
+bool DocumentTransfer::RecordIncompleteCopy(const ArrivalMark& mark) {
+    const std::string& t = v_.TargetLibrary;
+    p_.WriteLog("Document #" + Num(mark.DocNumber) + " in library " + t + " is a copy of document #" +
+                Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
+                " without all its versions, left by an earlier run - recording it as such");
+    p_.Separator();
+    const int32_t kept = std::exchange(v_.TargetDocNumber, mark.DocNumber);
+    const bool recorded = WriteTransferEntries(true);
+    v_.TargetDocNumber = kept;
+    if (!recorded || !Connect(t)) return false;
+    DropArrivalMark(p_, mark.SystemId);
+    return true;
 }
 
 bool DocumentTransfer::RemoveInterruptedCopy(int32_t docNumber) {

@@ -352,7 +352,7 @@ bool DocumentTransfer::CreateTargetProfile() {
     NoteCreationTime();
     // The mark comes first, so that whatever the DM creates from here on is
     // found again should the run be killed.
-    v_.ArrivalMarkId = WriteArrivalMark(p_, v_.SourceLibrary, v_.DocNumber);
+    v_.ArrivalMarkId = WriteArrivalMark(p_, v_.SourceLibrary, v_.DocNumber, v_.SourceEdited);
     if (v_.ArrivalMarkId == 0) {
         p_.WriteLog("Error: Unable to record the arrival of document #" + Num(v_.DocNumber) + " in library " +
                     libName + " - cannot continue");

@@ -46,6 +46,8 @@ class Removal;
 
 namespace transfer {
 
+struct ArrivalMark;
+
 // The statement that gives the new profile, document number docNumber of
 // the connected target, an e-mail document's columns; empty when there are
 // none. The e-mail dates go in the form every language of a SQL Server
@@ -110,9 +112,12 @@ private:
     // Drops a complete copy's mark in the connected library; a refusal is
     // a warning (core/excused.h).
     void DropCopyMark(int32_t markId, int32_t copy);
-    // Whether the source was not edited after its complete copy copy in
-    // the connected target was made; nothing when that cannot be told.
-    std::optional<bool> SourceUnchangedSince(int32_t copy);
+    // Whether the source is as it was when the complete copy its mark names
+    // was built; nothing when that cannot be told.
+    std::optional<bool> SourceUnchangedSince(const ArrivalMark& mark);
+    // Finishes the recording of a copy that lacks versions and lets go of its
+    // mark: an earlier copy like any other from then on.
+    bool RecordIncompleteCopy(const ArrivalMark& mark);
     bool ApplySkipRules();
     bool RemoveTargetCopy();
     // The document of the target that a Move or Transfer of this call's
@@ -181,7 +186,9 @@ private:
     void NoteSkippedVersions();
     void NoteCreationTime();
     bool ClearDmActivity();
-    bool WriteTransferEntries();
+    // Records the copy in both libraries; when the target records it already,
+    // only the source, and there only when it does not yet.
+    bool WriteTransferEntries(bool targetRecorded = false);
 
     // ---- Folders and related items (folders_related.cpp) -----------------------
     bool CollectFolderChain();

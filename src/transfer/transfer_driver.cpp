@@ -171,7 +171,15 @@ void DocumentTransfer::RunSteps() {
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return ClearDmActivity(); }))) return;
     if (v_.IncompleteCopy()) {
         // Recorded, so that the next try replaces it; the source stays as
-        // it is until a complete copy stands.
+        // it is until a complete copy stands. Its mark says so first: a run
+        // cut short while it is recorded never finishes it as complete.
+        if (v_.ArrivalMarkId != 0) {
+            if (!Go(Connect(v_.TargetLibrary))) return;
+            if (!MarkArrivalIncomplete(p_, v_.ArrivalMarkId)) {
+                Refused("the mark of the copy of document #" + Num(v_.DocNumber) + " that lacks versions");
+                return;
+            }
+        }
         if (!Go(WriteTransferEntries())) return;
         // Without its mark it is an earlier copy, replaced next time.
         if (v_.ArrivalMarkId != 0) DropArrivalMark(p_, v_.ArrivalMarkId);
@@ -293,13 +301,16 @@ bool DocumentTransfer::ApplySkipRules() {
 
     v_.ProfileFound = false;
     if (!PutBackCheckOuts()) return false;
-    Read("SELECT P.LAST_EDIT_DATE, P.STATUS, A.APPLICATION, P.PD_OBJ_TYPE FROM [OWNER].PROFILE P "
+    Read("SELECT P.LAST_EDIT_DATE, P.STATUS, A.APPLICATION, P.PD_OBJ_TYPE, P.LAST_PRF_EDIT_DATE FROM [OWNER].PROFILE P "
          "LEFT OUTER JOIN [OWNER].APPS A ON A.SYSTEM_ID = P.APPLICATION WHERE P.DOCNUMBER = " +
          Num(n));
     v_.SourceLastEditDate = sql->ColumnValue(1);
     v_.SourceStatus = sql->ColumnValue(2).ToLong();
     v_.SourceObjectType = dm::LeadingNumber(sql->ColumnValue(4).ToText());
     v_.SourceApplication = sql->ColumnValue(3);
+    const std::string contentEdited = sql->ColumnValue(1).ToText();
+    const std::string profileEdited = sql->ColumnValue(5).ToText();
+    v_.SourceEdited = LaterDate(profileEdited, contentEdited) ? profileEdited : contentEdited;
     const int32_t rows = sql->RowCount();
     sql->ReleaseResults();
     if (rows == 0) return true;
@@ -365,7 +376,7 @@ bool DocumentTransfer::PutBackCheckOuts() {
     Read("SELECT P.STATUS, C.DOCNUMBER, C.COMMENTS, C.LOCATION FROM [OWNER].PROFILE P LEFT OUTER JOIN "
          "[OWNER].CHECKOUT C ON C.DOCNUMBER IN (P.DOCNUMBER, -P.DOCNUMBER) WHERE P.DOCNUMBER = " + n);
     int32_t status = 0;
-    bool aside = false, own = false, users = false;
+    bool aside = false, own = false;
     for (bool more = sql->RowCount() > 0; more; more = sql->NextRow()) {
         status = sql->ColumnValue(1).ToLong();
         if (sql->ColumnValue(2).IsBlank()) continue;
@@ -374,8 +385,6 @@ bool DocumentTransfer::PutBackCheckOuts() {
         } else if (sql->ColumnValue(3).ToText() == ownComment &&
                    sql->ColumnValue(4).ToText().find(ownFolder) != std::string::npos) {
             own = true;
-        } else {
-            users = true;
         }
     }
     sql->ReleaseResults();
@@ -394,7 +403,11 @@ bool DocumentTransfer::PutBackCheckOuts() {
     core::SqlTransaction unit(p_);
     if (own) unit.Run("DELETE FROM [OWNER].CHECKOUT WHERE " + OwnCheckOuts());
     if (aside) unit.Run("UPDATE [OWNER].CHECKOUT SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = " + Num(-v_.DocNumber));
-    const bool checkedOut = aside || users;
+    // What the interrupted run found: rows it moved aside mean the source
+    // was checked out, its own check-outs alone that it was available. A
+    // user's row by itself tells nothing: the DM may leave one on an
+    // available document.
+    const bool checkedOut = aside;
     // Only the two states a run moves the source between: available and
     // checked out.
     if ((status == 0 || status == 3) && checkedOut != (status == 3)) {
@@ -477,7 +490,10 @@ bool DocumentTransfer::FindEarlierCopy() {
             v_.EarlierCopyConfirmed = true;
             const dm::Variant copyEdited =
                 Scalar("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.EarlierCopy));
-            const int64_t newer = MinuteBoundaries(v_.SourceLastEditDate, copyEdited);
+            // A copy whose mark showed it outdated is replaced whatever its
+            // dates say.
+            const bool outdated = v_.EarlierCopy == v_.OutdatedCopy;
+            const int64_t newer = outdated ? -1 : MinuteBoundaries(v_.SourceLastEditDate, copyEdited);
             if (movedThere && newer >= 0 && p_.Options().Move()) {
                 // A Move got as far as recording its complete copy; the
                 // source was not edited since, so only its removal is left.

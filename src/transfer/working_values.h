@@ -103,6 +103,9 @@ struct TransferValues {
     bool SourceRowFound = false;
     int32_t SourceStatus = 0;
     dm::Variant SourceLastEditDate;
+    // The later of the source's content and profile edit dates, as read
+    // before anything else of it: the state the copy is built from.
+    std::string SourceEdited;
     double SourceObjectType = 0;
     dm::Variant SourceApplication;
     bool ProfileFound = false;
@@ -146,6 +149,10 @@ struct TransferValues {
     // The copy is complete and recorded in the target while the mark still
     // stands: only the source's part is left (FinishRecordedCopy).
     bool FinishOnly = false;
+    // A complete copy whose queue row never ended, of a source edited since:
+    // it is built again and replaced, and the source's record of it serves
+    // the new copy.
+    int32_t OutdatedCopy = 0;
     // The steps a failure that recurred left out of the copy
     // (core/excused.h).
     int32_t StepsLeftOut = 0;

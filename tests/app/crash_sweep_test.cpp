@@ -8,10 +8,12 @@
 //
 // Each mode checks the files out of the source (/E), files the copies into
 // their folders and copies the activity log; one queued document is checked
-// out by a user, and two queued documents are related.
+// out by a user, and two queued documents are related. One more mode copies
+// only an available document that holds a user's check-out row.
 //
 // By default the kill comes at the first statement of each shape (the
-// statement with its numbers and texts taken out) over the modes;
+// statement with its numbers and texts taken out) over the modes, and at
+// every statement of the mode with the available document;
 // DORVANE_SWEEP=all kills at every statement of each mode;
 // DORVANE_SWEEP_K=a-b at the statements a to b only,
 // DORVANE_SWEEP_MODE=CrashMove tries that mode only, and
@@ -32,12 +34,15 @@ const Mode kModes[] = {
     // source marked read-only once copied.
     {"CrashCopyTwo", {"/E", "/P", "/A"}, {"ARCHIVE", "ARCHIVE2"}, "", {6, 7, 12, 13, 18}},
     {"CrashCopyMarked", {"/E", "/P", "/A"}, {"ARCHIVE"}, "SourceMakeReadOnly", {6, 7, 12, 13, 18}},
+    // An available source with a user's check-out row: whatever a kill
+    // interrupts, it is left available.
+    {"CrashCopyAvailable", {"/E", "/P", "/A"}, {"ARCHIVE"}, "", {kAvailableWithCheckOut}, true},
 };
 
 std::vector<int64_t> Kills(const Mode& mode) {
     const auto count = static_cast<int64_t>(Sites::Get().Clean(mode).statements.size());
     if (!Env("DORVANE_SWEEP_K").empty()) return RangeFromEnv(count);
-    if (Env("DORVANE_SWEEP") == "all") {
+    if (Env("DORVANE_SWEEP") == "all" || mode.everyStatement) {
         std::vector<int64_t> ks;
         for (int64_t k = 1; k <= count; ++k) ks.push_back(k);
         return ks;

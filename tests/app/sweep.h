@@ -47,8 +47,10 @@ using test_support::SnapshotTaker;
 
 // Related to 18 and through it to 30, which stays (6, 18); checked out by
 // a user, with trustees of its own (7); three folders deep with an
-// attachment (12); an e-mail (13).
+// attachment (12); an e-mail (13); available, with a user's check-out row
+// the DM left on it (9).
 constexpr int32_t kCheckedOut = 7;
+constexpr int32_t kAvailableWithCheckOut = 9;
 
 struct Mode {
     const char* name;
@@ -56,6 +58,8 @@ struct Mode {
     std::vector<std::string> targets;
     const char* setting;  // an option stored for the mode, "" for none
     std::vector<int32_t> queued;
+    // Every statement is tried, in the short form of a sweep too.
+    bool everyStatement = false;
 };
 
 inline std::string Env(const char* name) {
@@ -197,6 +201,11 @@ private:
             "SELECT " + n + ", MIN(VERSION_ID), (SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'JSMITH'), "
             "'C:\\Users\\jsmith\\contract.doc', '2020-06-01 10:00:00', '2020-06-08 10:00:00', 'Being signed' "
             "FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + n + ";"
+            "INSERT INTO DOCSADM.CHECKOUT (DOCNUMBER, VERSION_ID, TYPIST, LOCATION, CHECKOUT_DATE, DUE_DATE, COMMENTS) "
+            "SELECT " + std::to_string(kAvailableWithCheckOut) + ", MIN(VERSION_ID), (SELECT SYSTEM_ID FROM "
+            "DOCSADM.PEOPLE WHERE USER_ID = 'MJONES'), 'C:\\Users\\mjones\\budget.xls', '2020-06-02 10:00:00', "
+            "'2020-06-09 10:00:00', 'Forgotten' FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " +
+            std::to_string(kAvailableWithCheckOut) + ";"
             // The files are copied, and a failed document is tried again
             // without limit.
             "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) VALUES "

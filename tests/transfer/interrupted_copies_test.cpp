@@ -30,10 +30,14 @@ protected:
         return archive_->Create(spec);
     }
 
-    // A mark in ARCHIVE for the source, numbered when docNumber is not 0.
+    // A mark in ARCHIVE for the source as it stands, numbered when
+    // docNumber is not 0.
     int32_t Mark(int32_t source, int32_t docNumber) {
+        const std::string edited = dmsim::AsText(Db("DOCS").QueryValue(
+            "SELECT MAX(LAST_EDIT_DATE, LAST_PRF_EDIT_DATE) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
+            to_string(source)));
         EXPECT_TRUE(program_->ConnectLibrary("ARCHIVE"));
-        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source);
+        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source, edited);
         EXPECT_NE(id, 0);
         if (docNumber != 0) {
             EXPECT_TRUE(transfer::NumberArrivalMark(*program_, id, docNumber));
@@ -217,6 +221,100 @@ TEST_F(InterruptedCopiesTest, AnUnremovableHalfBuiltCopyStopsTheTransfer) {
     ASSERT_GT(copy, 0) << LogText();
     EXPECT_EQ(Documents("ARCHIVE"), 1);
     EXPECT_EQ(Marks(), 0);
+}
+
+// A copy that stands complete while its queue row could not be ended is
+// only finished by a later run when the source is as the copy was built
+// from it; a source renamed or edited since, within the same minute too, is
+// copied again and the copy replaced: one copy, one record of it.
+TEST_F(InterruptedCopiesTest, ACopyWhoseRowDidNotEndIsFinishedOnlyWhenItsSourceIsUnchanged) {
+    struct Case {
+        const char* name;
+        const char* edit;  // made to the source after the copy
+        const char* nameAfter;
+        bool contentChanged;
+        bool copiedAgain;
+    };
+    const Case cases[] = {
+        {"renamed", "DOCNAME = 'Lease renamed', LAST_PRF_EDIT_DATE = '2026-03-02 11:00:00.000'", "Lease renamed",
+         false, true},
+        {"edited within the same minute", "LAST_EDIT_DATE = '2026-03-02 10:00:40.250'", "Lease", true, true},
+        {"not edited", "", "Lease", false, false},
+    };
+    StartProgram();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"Lease", "Lease renamed"}) {
+            for (int32_t doc : Named("ARCHIVE", name)) ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", doc, "ARCHIVE"));
+        }
+        ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+        const int32_t source = MakeDocument();
+        const std::string n = to_string(source);
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2026-03-02 10:00:00.100', LAST_PRF_EDIT_DATE = "
+                    "'2026-03-02 10:00:00.050' WHERE DOCNUMBER = " + n);
+        // Built and recorded; the run could not end the queue row.
+        clock_.Advance(std::chrono::minutes(1));
+        ASSERT_GT(transfer_->TransferDocument("DOCS", "ARCHIVE", source), 0) << LogText();
+        if (*c.edit) Sql("DOCS", std::string("UPDATE DOCSADM.PROFILE SET ") + c.edit + " WHERE DOCNUMBER = " + n);
+        if (c.contentChanged) std::ofstream(FilePaths("DOCS", source).back(), std::ios::trunc) << "edited text";
+        ClearLog();
+
+        const int32_t copy = Transfer(source);
+
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_EQ(LogHas("finishing what an earlier run left of its transfer"), !c.copiedAgain) << LogText();
+        EXPECT_EQ(LogHas("was edited since its copy"), c.copiedAgain) << LogText();
+        EXPECT_EQ(CopyOf(source), copy);
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_TYPE IN (0, 24) AND "
+                                   "REF_DOCUMENT = " + n),
+                  1);
+        EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                                    " AND ACTIVITY_DESC LIKE 'Copied to%'"),
+                  1);
+        EXPECT_EQ(Documents("ARCHIVE"), 1);
+        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME").rfind(c.nameAfter, 0), 0u) << Column("ARCHIVE", copy, "DOCNAME");
+        EXPECT_EQ(FileContents("ARCHIVE", copy), FileContents("DOCS", source));
+        EXPECT_EQ(Marks(), 0);
+    }
+}
+
+// A copy that lacks a version whose file is lost, and whose record in the
+// source was refused, is no complete copy for the next run: it stays the
+// incomplete copy it is, recorded once, and the first complete copy
+// replaces it.
+TEST_F(InterruptedCopiesTest, AnIncompleteCopyIsNeverFinishedAsComplete) {
+    StartProgram();
+    const int32_t source = MakeDocument();
+    const std::string n = to_string(source);
+    const std::string lost = FilePaths("DOCS", source).back();
+    const std::string kept = lost + ".kept";
+    fs::rename(lost, kept);
+    Faults()
+        .On(dmsim::op::kSqlExecute)
+        .ForLibrary("DOCS")
+        .ForStatement("INSERT INTO DOCSADM.ACTIVITYLOG")
+        .Times(1)
+        .FailStatement(50000, "refused");
+    EXPECT_EQ(Transfer(source), 0) << LogText();
+    Faults().Clear();
+    ClearLog();
+
+    EXPECT_EQ(Transfer(source), 0) << LogText();
+    EXPECT_FALSE(LogHas("is a complete copy")) << LogText();
+    const int32_t incomplete = CopyOf(source);
+    ASSERT_GT(incomplete, 0);
+    EXPECT_EQ(Documents("ARCHIVE"), 1);
+    EXPECT_EQ(Labels("ARCHIVE", incomplete).size(), Labels("DOCS", source).size() - 1);
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                                " AND ACTIVITY_DESC LIKE 'Copied to%'"),
+              1);
+    EXPECT_EQ(Marks(), 0);
+
+    fs::rename(kept, lost);
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Documents("ARCHIVE"), 1);
+    EXPECT_EQ(Labels("ARCHIVE", copy), Labels("DOCS", source));
 }
 
 // A failed transfer takes its mark with it; a finished one leaves none.

@@ -449,20 +449,23 @@ TEST_F(TransferDriverTest, ACancelDuringTheSourceReadingEndsWithNothingInTheTarg
 // checked out as it was and one copy. What a run that ended in the middle
 // left (the rows under the negated number and the status 0, or the
 // program's own check-outs of the files) is put back before the document is
-// taken again.
+// taken again, as that run found it: rows moved aside say it was checked
+// out; its own check-outs alone that it was available, a user's row beside
+// them notwithstanding.
 TEST_F(TransferDriverTest, ACheckedOutSourceIsPutBackWhateverTheRestoreMeets) {
     StartProgram();
     struct Case {
         const char* name;
         const char* refused;  // a part of a statement the restore runs
         const char* left;     // what an earlier run left: "aside", "own" or ""
+        const char* status;   // the source's status in the end
     };
     const Case cases[] = {
-        {"status read refused", "SELECT STATUS FROM DOCSADM.PROFILE WHERE DOCNUMBER", ""},
-        {"status write refused", "UPDATE DOCSADM.PROFILE SET STATUS = 3 WHERE DOCNUMBER", ""},
-        {"rows put back refused", "SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = -", ""},
-        {"rows left aside", "", "aside"},
-        {"own check-outs left", "", "own"},
+        {"status read refused", "SELECT STATUS FROM DOCSADM.PROFILE WHERE DOCNUMBER", "", "3"},
+        {"status write refused", "UPDATE DOCSADM.PROFILE SET STATUS = 3 WHERE DOCNUMBER", "", "3"},
+        {"rows put back refused", "SET DOCNUMBER = DOCNUMBER * -1 WHERE DOCNUMBER = -", "", "3"},
+        {"rows left aside", "", "aside", "3"},
+        {"own check-outs left", "", "own", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,7 +490,7 @@ TEST_F(TransferDriverTest, ACheckedOutSourceIsPutBackWhateverTheRestoreMeets) {
         } else {
             EXPECT_GT(first, 0) << LogText();
         }
-        EXPECT_EQ(Column("DOCS", source, "STATUS"), "3");
+        EXPECT_EQ(Column("DOCS", source, "STATUS"), c.status);
         EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.CHECKOUT WHERE DOCNUMBER = " + n + " AND COMMENTS = 'mine'"),
                   1);
         EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.CHECKOUT WHERE DOCNUMBER IN (" + n + ", -" + n + ")"), 1);
