@@ -37,8 +37,9 @@ bool Program::RunSQL(const std::string& statement) {
     const std::string lib = ConnectedLibraryName();
     auto& sql = session.PcdSql;
     const int32_t code = sql ? sql->ErrorCode() : 0;
+    const std::string error = SqlErrorReport();
     if (sql) sql->ReleaseResults();
-    WriteLog("Error: Library " + lib + " refused: " + Shown(statement));
+    WriteLog("Error: Library " + lib + " refused: " + Shown(statement) + " - " + error);
     Separator();
     throw RefusedStatement(code, "Dorvane", "Library " + lib + " refused a statement");
 }
@@ -151,9 +152,13 @@ void Program::RunRead(const std::string& statement, const std::string& dependent
     if (RunSQLAccepted(statement)) return;
     auto& sql = session.PcdSql;
     const int32_t code = sql ? sql->ErrorCode() : 0;
+    // The statement and the library's error go with the error: a log
+    // without verbose lines holds them nowhere else.
+    const std::string cause = Shown(statement) + " - " + SqlErrorReport();
     if (sql) sql->ReleaseResults();
     throw dm::DmError(code, "Dorvane",
-                      "Library " + ConnectedLibraryName() + " refused a read that " + dependent + " depends on");
+                      "Library " + ConnectedLibraryName() + " refused a read that " + dependent + " depends on: " +
+                          cause);
 }
 
 std::string Program::SqlErrorReport() {

@@ -122,11 +122,12 @@ bool DocumentTransfer::CopyActivityLog() {
                                 date("BILLED_ON") + ", " + date("START_DATE");
         if (startTime) valueText += ", " + date("START_TIME") + (oracle ? "" : " ");
         StatementTemplate values(valueText);
-        std::string extraValues, fromList, whereList;
+        std::string extraValues, fromList, whereList, description;
 
         for (size_t c = 0; c < v_.ActivityColumns.size() && c < row.size(); ++c) {
             const std::string name = core::Trim(v_.ActivityColumns[c]);
             const std::string value = core::StripQuotes(row[c].ToText());
+            if (name == "ACTIVITY_DESC") description = row[c].ToText();
             if (values.Has(name)) {
                 if (isDate(name)) values.Fill(name, SqlDate(oracle, value));
                 else values.Fill(name, value.empty() && !values.Quoted(name) ? "0" : value);
@@ -148,7 +149,8 @@ bool DocumentTransfer::CopyActivityLog() {
         const std::string insert = "INSERT INTO [OWNER].ACTIVITYLOG " + columnList + ")  " + values.Text() +
                                    extraValues + " FROM " + fromList + " WHERE " + whereList;
         if (!LeaveOutRecurring(core::LeftOut::kHistory,
-                               [&] { return WriteOrFail(insert, "an Activitylog entry of the copy"); })) {
+                               [&] { return WriteOrFail(insert, "an Activitylog entry of the copy"); }, {},
+                               "its history entry \"" + description + "\"")) {
             return false;
         }
     }

@@ -13,9 +13,6 @@ namespace {
 
 std::string Num(int64_t n) { return std::to_string(n); }
 
-// PAGES of a mark whose copy lacks versions of its source.
-constexpr int32_t kIncompleteCopy = 1;
-
 }  // namespace
 
 std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber) {
@@ -30,10 +27,10 @@ int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int
                                    edited.empty() ? "" : SqlDate(core::IsOracle(p.facts.DatabaseEngine), edited));
 }
 
-bool MarkArrivalIncomplete(core::Program& p, int32_t markId) {
+bool NoteCopyState(core::Program& p, int32_t markId, CopyState state) {
     auto& sql = p.session.PcdSql;
-    const bool accepted = p.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET PAGES = " + Num(kIncompleteCopy) +
-                                           " WHERE SYSTEM_ID = " + Num(markId));
+    const bool accepted = p.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET PAGES = " +
+                                           Num(static_cast<int32_t>(state)) + " WHERE SYSTEM_ID = " + Num(markId));
     const bool changed = accepted && sql->RowsAffected() == 1;
     sql->ReleaseResults();
     return changed;
@@ -55,7 +52,7 @@ std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& s
         do {
             marks.push_back({sql->ColumnValue(1).ToLong(), sql->ColumnValue(2).ToLong(),
                              core::TrimSpace(sql->ColumnValue(3).ToText()),
-                             sql->ColumnValue(4).ToLong() == kIncompleteCopy});
+                             static_cast<CopyState>(sql->ColumnValue(4).ToLong())});
         } while (sql->NextRow());
     }
     sql->ReleaseResults();

@@ -15,8 +15,9 @@
 // It also keeps what a later run needs to judge a copy it finds: the
 // source's last edit the copy was built from (BILLED_ON), so that a copy of
 // a source edited since is built again rather than finished; and, in PAGES,
-// whether the copy lacks versions of its source, so that no run finishes it
-// as complete.
+// what the copy lacks (CopyState), so that no run finishes a copy without
+// versions as complete, nor removes the source of a Move whose copy lacks
+// anything.
 
 #include <cstdint>
 #include <string>
@@ -28,11 +29,20 @@ class Program;
 
 namespace transfer {
 
+enum class CopyState {
+    Complete = 0,
+    // Without versions of its source: never finished as complete.
+    Incomplete = 1,
+    // Without something the source holds, all the same the archive's copy:
+    // a Move keeps its source.
+    Lacking = 2,
+};
+
 struct ArrivalMark {
     int32_t SystemId = 0;
     int32_t DocNumber = 0;  // 0: the DM had not yet numbered the new document
     std::string SourceEdited;  // the source's last edit the copy was built from; "" when unknown
-    bool Incomplete = false;   // the copy lacks versions of its source
+    CopyState State = CopyState::Complete;
 };
 
 // The mark's description; names the source library and document.
@@ -44,9 +54,8 @@ std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber)
 // not be written.
 int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber,
                          const std::string& sourceEdited);
-// Notes on the mark that its copy lacks versions of the source; false when
-// the row did not change.
-bool MarkArrivalIncomplete(core::Program& p, int32_t markId);
+// Notes on the mark what its copy lacks; false when the row did not change.
+bool NoteCopyState(core::Program& p, int32_t markId, CopyState state);
 // Points the mark at the new document; false when the row did not change.
 bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber);
 // The marks left in the connected library for that source document.

@@ -81,35 +81,46 @@ bool DocumentTransfer::CollectFolderChain() {
             auto folderLibrary = folder->Library();
             const std::string folderLibName = folderLibrary ? folderLibrary->Name() : libName;
 
+            // One folder that cannot be read is the one left out.
             const std::string remembered = p_.ConnectedLibraryName();
-            if (!Connect(folderLibName)) return false;
-            p_.RunSQL("SELECT P.ITEM_TYPE, A.APPLICATION FROM [OWNER].PROFILE P LEFT OUTER JOIN [OWNER].APPS A "
-                      "ON A.SYSTEM_ID = P.APPLICATION WHERE P.DOCNUMBER = " +
-                      Num(number));
-            const std::string itemType = sql->ColumnValue(1).ToText();
-            const std::string application = sql->ColumnValue(2).ToText();
-            sql->ReleaseResults();
-            if (!Connect(remembered)) return false;
-
-            if (itemType == "F" || (itemType == "X" && application == "FOLDER")) {
-                FolderChainRow row;
-                row.Name = name;
-                row.IsPublic = folder->IsPublic().FormatWhole();
-                row.Folder = number;
-                row.Child = profileNumber;
-                row.Library = folderLibName;
-                v_.FolderChains.push_back(row);
-                ++added;
-                p_.WriteLog("Found \"" + name + "\" as Document #" + Num(number) + " in library " + folderLibName);
-            } else {
-                p_.WriteLog("Item #" + Num(number) + " in library " + folderLibName + " is not a folder (" + itemType +
-                            ")");
-            }
+            const bool read = LeaveOutRecurring(
+                core::LeftOut::kFolders,
+                [&] {
+                    if (!Connect(folderLibName)) return false;
+                    p_.RunSQL("SELECT P.ITEM_TYPE, A.APPLICATION FROM [OWNER].PROFILE P LEFT OUTER JOIN "
+                              "[OWNER].APPS A ON A.SYSTEM_ID = P.APPLICATION WHERE P.DOCNUMBER = " +
+                              Num(number));
+                    const std::string itemType = sql->ColumnValue(1).ToText();
+                    const std::string application = sql->ColumnValue(2).ToText();
+                    sql->ReleaseResults();
+                    if (!Connect(remembered)) return false;
+                    if (itemType == "F" || (itemType == "X" && application == "FOLDER")) {
+                        FolderChainRow row;
+                        row.Name = name;
+                        row.IsPublic = folder->IsPublic().FormatWhole();
+                        row.Folder = number;
+                        row.Child = profileNumber;
+                        row.Library = folderLibName;
+                        v_.FolderChains.push_back(row);
+                        ++added;
+                        p_.WriteLog("Found \"" + name + "\" as Document #" + Num(number) + " in library " +
+                                    folderLibName);
+                    } else {
+                        p_.WriteLog("Item #" + Num(number) + " in library " + folderLibName + " is not a folder (" +
+                                    itemType + ")");
+                    }
+                    return true;
+                },
+                {}, FolderItem(name));
+            if (!read) return false;
         }
         p_.WriteLog(Num(added) + " Folder(s) found for item #" + Num(item));
         return true;
     };
 
+    // Folders whose own parents could not be read: each is left out, with
+    // what hangs under it.
+    std::set<int32_t> leftOut;
     size_t index = 0;
     while (true) {
         release();
@@ -121,7 +132,17 @@ bool DocumentTransfer::CollectFolderChain() {
             itemLibrary = v_.FolderChains[index - 1].Library;
             walk = walked.insert({core::Upper(itemLibrary), item}).second;
         }
-        if (item != 0 && walk && !walkParents(item, itemLibrary)) {
+        bool walkedOn = true;
+        if (item != 0 && walk) {
+            if (index == 0) {
+                walkedOn = walkParents(item, itemLibrary);
+            } else {
+                walkedOn = LeaveOutRecurring(
+                    core::LeftOut::kFolders, [&] { return walkParents(item, itemLibrary); },
+                    [&] { leftOut.insert(item); }, FolderItem(v_.FolderChains[index - 1].Name));
+            }
+        }
+        if (!walkedOn) {
             release();
             return false;
         }
@@ -134,7 +155,25 @@ bool DocumentTransfer::CollectFolderChain() {
         }
     }
     release();
+    DropFolders(leftOut);
     return true;
+}
+
+std::string DocumentTransfer::FolderItem(const std::string& name) { return "its folder \"" + name + "\""; }
+
+void DocumentTransfer::DropFolders(std::set<int32_t> dropped) {
+    auto& rows = v_.FolderChains;
+    while (!dropped.empty()) {
+        std::erase_if(rows, [&](const FolderChainRow& row) { return dropped.count(row.Folder) || dropped.count(row.Child); });
+        // A folder no row keeps any more leaves its own parents' rows
+        // without a child: they go too.
+        std::set<int32_t> kept;
+        for (const auto& row : rows) kept.insert(row.Folder);
+        dropped.clear();
+        for (const auto& row : rows) {
+            if (row.Child != v_.DocNumber && !kept.count(row.Child)) dropped.insert(row.Child);
+        }
+    }
 }
 
 bool DocumentTransfer::CollectRelatedItems() {
@@ -158,14 +197,24 @@ bool DocumentTransfer::CollectRelatedItems() {
     const std::string sourceName = p_.ConnectedLibraryName();
     for (auto& [row, remote] : found) {
         row.Library = v_.SourceLibrary;
-        if (remote > 0) {
-            const std::string name =
-                Scalar("SELECT LIBRARY_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE SYSTEM_ID = " + Num(remote)).ToText();
-            row.Library = name.empty() ? sourceName : name;
-        }
-        v_.RelatedRows.push_back(row);
+        // A relation whose library cannot be read is the one left out.
+        bool read = true;
+        LeaveOutRecurring(core::LeftOut::kRelations, [&] {
+            if (remote > 0) {
+                const std::string name =
+                    Scalar("SELECT LIBRARY_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE SYSTEM_ID = " + Num(remote))
+                        .ToText();
+                row.Library = name.empty() ? sourceName : name;
+            }
+            return true;
+        }, [&] { read = false; }, RelationItem(row.Item1 == n ? row.Item2 : row.Item1));
+        if (read) v_.RelatedRows.push_back(row);
     }
     return true;
+}
+
+std::string DocumentTransfer::RelationItem(int32_t other) {
+    return "its relation to document #" + std::to_string(other);
 }
 
 void DocumentTransfer::FileIntoFolders() {
@@ -184,8 +233,10 @@ void DocumentTransfer::FileIntoFolders() {
                     " - document #" + Num(v_.TargetDocNumber) + " is not filed under it");
         p_.Separator();
     };
-    // Last row first: a folder's parents are in the target before it.
-    for (size_t i = rows.size(); i-- > 0;) {
+    // One row: the folder found or made, and filed with what it holds.
+    bool rowFiled = false;
+    auto fileRow = [&](size_t i) {
+        rowFiled = false;
         int32_t parent = 0;
         bool hasParent = false;
         for (size_t j = rows.size(); j-- > i + 1;) {
@@ -198,7 +249,7 @@ void DocumentTransfer::FileIntoFolders() {
         // A folder whose parent could not be made is not made at the root.
         if (hasParent && parent == 0) {
             notFiled(rows[i]);
-            continue;
+            return;
         }
         int32_t target = rows[i].TargetFolder;
         if (target == 0) {
@@ -208,10 +259,8 @@ void DocumentTransfer::FileIntoFolders() {
             });
         }
         if (target == 0) {
-            // A cancel ended a wait for the folder: the document ends unfinished.
-            if (Cancelled() && folders_.WaitCancelled()) return;
-            notFiled(rows[i]);
-            continue;
+            if (!(Cancelled() && folders_.WaitCancelled())) notFiled(rows[i]);
+            return;
         }
         for (size_t j = 0; j <= i; ++j) {
             if (rows[j].Folder == rows[i].Folder) rows[j].TargetFolder = target;
@@ -223,7 +272,25 @@ void DocumentTransfer::FileIntoFolders() {
                 filed = false;
             }
         });
-        if (!ran || !filed) notFiled(rows[i]);
+        if (!ran || !filed) {
+            notFiled(rows[i]);
+            return;
+        }
+        rowFiled = true;
+    };
+    // Last row first: a folder's parents are in the target before it. A
+    // failure that recurred leaves out that folder only, and what hangs
+    // under it (its parent unmade, a folder is not made at the root).
+    for (size_t i = rows.size(); i-- > 0;) {
+        LeaveOutRecurring(
+            core::LeftOut::kFolders,
+            [&] {
+                fileRow(i);
+                return true;
+            },
+            {}, FolderItem(rows[i].Name), &rowFiled);
+        // A cancel ended a wait for the folder: the document ends unfinished.
+        if (Cancelled() && folders_.WaitCancelled()) return;
     }
 }
 
@@ -274,7 +341,6 @@ bool DocumentTransfer::RemoveFromSourceFolders() {
 }
 
 bool DocumentTransfer::RelinkRelatedItems() {
-    auto& sql = p_.session.PcdSql;
     const std::string m = Num(v_.TargetDocNumber);
     const std::string n = Num(v_.DocNumber);
     const std::string& t = v_.TargetLibrary;
@@ -284,7 +350,7 @@ bool DocumentTransfer::RelinkRelatedItems() {
     }
     auto run = [&](const std::string& statement) {
         p_.RunSQL(statement);
-        sql->ReleaseResults();
+        p_.session.PcdSql->ReleaseResults();
     };
     if (!Connect(v_.SourceLibrary)) return false;
     // Relations in the source follow the document to its copy only where the
@@ -308,18 +374,9 @@ bool DocumentTransfer::RelinkRelatedItems() {
     // copy holds to it (made while this one waited for a retry) stays.
     run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m);
     bool marked = false;
-    for (const auto& row : v_.RelatedRows) {
-        int32_t other = 0;
-        std::string library;
-        if (row.Item1 == v_.DocNumber) {
-            other = row.Item2;
-            library = row.Library;
-        } else if (row.Item2 == v_.DocNumber) {
-            other = row.Item1;
-            library = v_.SourceLibrary;
-        } else {
-            continue;
-        }
+    // One relation: to the other document's copy here when it has one. A
+    // failure that recurred leaves out that relation only.
+    auto relate = [&](int32_t other, std::string library) {
         if (library != targetName) {
             // A related document copied here earlier: relate to its copy.
             p_.WriteLog("Checking to see if related document #" + Num(other) + " has been moved to library " +
@@ -335,11 +392,46 @@ bool DocumentTransfer::RelinkRelatedItems() {
                 library = targetName;
             }
         }
-        run("INSERT INTO [OWNER].RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) SELECT " + m + ", " + Num(other) +
-            ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" + core::DoubleApostrophes(library) + "'");
+        const auto made = Write("INSERT INTO [OWNER].RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) SELECT " + m + ", " +
+                                Num(other) + ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                                core::DoubleApostrophes(library) + "'");
+        if (!made) return true;
+        if (*made == 0) {
+            // The target cannot name the other document's library: the copy
+            // goes without the relation, which the source keeps; a Move
+            // keeps its source for it.
+            ++v_.RelationsNotMade;
+            const bool move = p_.Options().Move();
+            // A Move left undone fails the run all the same.
+            if (move) ++v_.StepsLeftOut;
+            p_.WriteLog(std::string(move ? "Error: " : "Warning: ") + "Document #" + m + " in library " + t +
+                        " is not related to document #" + Num(other) + " of library " + library + " - library " +
+                        library + " is not listed in REMOTE_LIBRARIES of library " + t +
+                        (move ? "; document #" + n + " stays in library " + v_.SourceLibrary : ""));
+            p_.Separator();
+            return true;
+        }
         if (!marked) {
             run("UPDATE [OWNER].PROFILE SET RELATED = 'Y' WHERE DOCNUMBER = " + m);
             marked = true;
+        }
+        return true;
+    };
+    for (const auto& row : v_.RelatedRows) {
+        int32_t other = 0;
+        std::string library;
+        if (row.Item1 == v_.DocNumber) {
+            other = row.Item2;
+            library = row.Library;
+        } else if (row.Item2 == v_.DocNumber) {
+            other = row.Item1;
+            library = v_.SourceLibrary;
+        } else {
+            continue;
+        }
+        if (!LeaveOutRecurring(core::LeftOut::kRelations, [&] { return relate(other, library); }, {},
+                               RelationItem(other))) {
+            return false;
         }
     }
     return true;

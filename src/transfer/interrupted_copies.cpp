@@ -54,7 +54,7 @@ bool DocumentTransfer::RepairInterruptedCopies() {
             // Recorded here. One that lacks versions was being recorded as
             // the earlier copy it is: that is finished, and the transfer goes
             // on to build a complete one.
-            if (mark.Incomplete) {
+            if (mark.State == CopyState::Incomplete) {
                 if (!RecordIncompleteCopy(mark)) return false;
                 continue;
             }
@@ -78,6 +78,8 @@ bool DocumentTransfer::RepairInterruptedCopies() {
                 continue;
             }
             v_.FinishOnly = true;
+            v_.FinishLacking = mark.State == CopyState::Lacking;
+            v_.MarkState = mark.State;
             v_.TargetDocNumber = mark.DocNumber;
             v_.ArrivalMarkId = mark.SystemId;
             continue;

@@ -11,7 +11,8 @@
 namespace transfer {
 
 bool DocumentTransfer::LeaveOutRecurring(core::LeftOut step, const std::function<bool()>& run,
-                                         const std::function<void()>& leaveOut) {
+                                         const std::function<void()>& leaveOut, const std::string& item,
+                                         const bool* done) {
     if (!work_ || !attempt_.LeavesOutRecurring()) return run();
     const std::string connected = p_.ConnectedLibraryName();
     core::CheckedWork stretch(p_);
@@ -33,18 +34,45 @@ bool DocumentTransfer::LeaveOutRecurring(core::LeftOut step, const std::function
     const std::string cause = stretch.Cause();
     work_->PassOver(stretch);
     for (auto* around : leavable_) around->PassOver(stretch);
-    ++v_.StepsLeftOut;
-    p_.WriteLog("Error: Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
-                " is archived into library " + v_.TargetLibrary + " without " + std::string(core::LeftOutWhat(step)) +
-                ", left out on attempt " + Num(int64_t{attempt_.failures} + 1) + ": " + cause);
-    p_.Separator();
-    if (leaveOut) leaveOut();
+    if (!done || !*done) {
+        NoteLeftOut(item.empty() ? std::string(core::LeftOutWhat(step)) : item, cause);
+        if (leaveOut) leaveOut();
+    }
     if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
     // The next step starts where this one would have ended.
     if (!connected.empty() && core::Upper(p_.ConnectedLibraryName()) != core::Upper(connected)) {
         return Connect(connected);
     }
     return true;
+}
+
+void DocumentTransfer::NoteLeftOut(const std::string& what, const std::string& cause) {
+    ++v_.StepsLeftOut;
+    p_.WriteLog("Passing over a failure that recurred on attempt " + Num(int64_t{attempt_.failures} + 1) +
+                ": the copy of document #" + Num(v_.DocNumber) + " goes without " + what);
+    p_.Separator();
+    v_.LeftOutLines.push_back("Error: Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
+                              " is archived into library " + v_.TargetLibrary + " without " + what +
+                              ", left out on attempt " + Num(int64_t{attempt_.failures} + 1) + ": " + cause);
+}
+
+void DocumentTransfer::WriteLeftOutLines(int32_t result) {
+    if (result != 0) {
+        for (const auto& line : v_.LeftOutLines) {
+            p_.WriteLog(line);
+            p_.Separator();
+        }
+    }
+    v_.LeftOutLines.clear();
+}
+
+bool DocumentTransfer::LostVersionsLeftOut() const {
+    return attempt_.LeavesOutRecurring() && !v_.LostVersionFiles.empty() && v_.VersionsFailed == 0 &&
+           v_.VersionsMissed() == static_cast<int32_t>(v_.LostVersionFiles.size());
+}
+
+bool DocumentTransfer::CopyLacks() const {
+    return v_.StepsLeftOut > 0 || v_.FilingFailures > 0 || v_.RelationsNotMade > 0;
 }
 
 bool DocumentTransfer::KeepMovedSource() {

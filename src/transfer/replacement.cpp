@@ -13,15 +13,19 @@ namespace transfer {
 
 // A Move gives up the source only when every version of it reached the
 // target; otherwise the new document is rolled back and the source stays.
+// Versions whose lost files a recurring failure leaves out are the one
+// exception: the copy stands without them, and the source stays as well.
 bool DocumentTransfer::VerifyMove() {
     if (!p_.Options().Move()) return true;
     if (!Connect(v_.TargetLibrary)) return false;
     const std::string m = Num(v_.TargetDocNumber);
     const int32_t inTarget = Scalar("SELECT COUNT(*) FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + m).ToLong();
-    const bool complete = ProfileExists(v_.TargetDocNumber) && v_.VersionsNotProcessed == 0 &&
+    const int32_t lost = LostVersionsLeftOut() ? static_cast<int32_t>(v_.LostVersionFiles.size()) : 0;
+    const bool complete = ProfileExists(v_.TargetDocNumber) && v_.VersionsNotProcessed == lost &&
                           v_.VersionsFailed == 0 &&
-                          static_cast<int32_t>(v_.VersionRows.size()) == v_.SourceVersionCount &&
-                          v_.VersionsWritten == v_.SourceVersionCount && inTarget >= v_.SourceVersionCount;
+                          static_cast<int32_t>(v_.VersionRows.size()) + lost == v_.SourceVersionCount &&
+                          v_.VersionsWritten + lost == v_.SourceVersionCount &&
+                          inTarget + lost >= v_.SourceVersionCount;
     if (complete) return true;
     Fail("Error: Document #" + Num(v_.DocNumber) + " will NOT be moved: " + Num(v_.VersionsWritten) + " of its " +
          Num(v_.SourceVersionCount) + " version(s) reached document #" + m + " in library " + v_.TargetLibrary +
@@ -30,12 +34,18 @@ bool DocumentTransfer::VerifyMove() {
 }
 
 // A copy that lacks a version replaces no earlier copy: the earlier one
-// stays and the new one goes.
+// stays and the new one goes. Once the versions' lost files are left out,
+// it replaces an earlier copy that holds no more versions than it does.
 bool DocumentTransfer::KeepCompleteEarlierCopies() {
     if (!v_.IncompleteCopy()) return true;
     if (!Connect(v_.TargetLibrary)) return false;
+    const bool lostLeftOut = LostVersionsLeftOut();
+    auto versions = [&](int32_t doc) {
+        return Scalar("SELECT COUNT(*) FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + Num(doc)).ToLong();
+    };
     for (int32_t copy : v_.ReplacedCopies) {
         if (!ProfileExists(copy)) continue;
+        if (lostLeftOut && versions(copy) <= versions(v_.TargetDocNumber)) continue;
         Fail("Error: " + Num(v_.VersionsMissed()) + " version(s) of document #" +
              Num(v_.DocNumber) + " could not be copied - document #" + Num(copy) + " in library " +
              v_.TargetLibrary + " stays as its copy");

@@ -31,6 +31,7 @@ bool DocumentTransfer::CollectVersionRows() {
     auto& sql = p_.session.PcdSql;
     const std::string n = Num(v_.DocNumber);
     v_.VersionsNotProcessed = 0;
+    v_.LostVersionFiles.clear();
     v_.VersionRows.clear();
     v_.VersionsFetched = false;
 
@@ -130,6 +131,7 @@ bool DocumentTransfer::CollectVersionRows() {
                 p_.WriteLog(failure);
                 p_.Separator();
                 ++v_.VersionsNotProcessed;
+                v_.LostVersionFiles.push_back(core::Trim(text(8)) + " (file " + path + ")");
                 continue;
             }
         }

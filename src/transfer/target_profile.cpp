@@ -339,8 +339,13 @@ bool DocumentTransfer::CreateTargetProfile() {
             }
         };
         // A value the form rejects is one the copy can go without
-        // (core/excused.h); its name is checked below.
-        LeaveOutRecurring(core::LeftOut::kProfileValue, [&] { return step(setColumn); });
+        // (core/excused.h); never its name, which is checked below.
+        if (core::Upper(name) == "DOCNAME") {
+            step(setColumn);
+        } else {
+            LeaveOutRecurring(core::LeftOut::kProfileValue, [&] { return step(setColumn); }, {},
+                              "the value of its profile column " + name);
+        }
     }
     p_.Separator();
     if (!named) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,6 @@ class Removal;
 }
 
 namespace transfer {
-
-struct ArrivalMark;
 
 // The statement that gives the new profile, document number docNumber of
 // the connected target, an e-mail document's columns; empty when there are
@@ -90,17 +89,37 @@ private:
     std::string OwnCheckOuts() const;
     // A Move needs the right to remove its source before it builds anything.
     bool MaySourceBeRemoved();
+    // Notes on the new document's mark what the copy lacks.
+    bool NoteMarkState(CopyState state);
+    // The end of a Move: the source goes, or stays, recorded as copied, when
+    // its copy lacks anything.
+    bool EndMove();
 
     // ---- Steps a recurring failure leaves out (left_out.cpp) -------------------
-    // Runs a step whose failure the copy can stand without (core/excused.h)
-    // and answers as it does. On an attempt that does not leave recurring
-    // failures out it is checked like every other step. On one that does, a
-    // failure in it (a refused statement, a DM error raised, whoever caught
-    // it) is told in an Error line with its cause, `leaveOut` drops what the
-    // step gathered for later steps, the library connected before it is
-    // connected again, and the answer is true: the transfer goes on.
+    // Runs a step, or one item of a step, whose failure the copy can stand
+    // without (core/excused.h) and answers as it does. On an attempt that
+    // does not leave recurring failures out it is checked like every other
+    // step. On one that does, a failure in it (a refused statement, a DM
+    // error raised, whoever caught it) is passed over: `leaveOut` drops what
+    // it gathered for later steps, the library connected before it is
+    // connected again, and the answer is true: the transfer goes on. An
+    // Error line tells what the copy went without (`item`, else the step's
+    // whole) and the cause, once the copy stands (WriteLeftOutLines); unless
+    // `done` says that the item reached the copy all the same.
     bool LeaveOutRecurring(core::LeftOut step, const std::function<bool()>& run,
-                           const std::function<void()>& leaveOut = {});
+                           const std::function<void()>& leaveOut = {}, const std::string& item = "",
+                           const bool* done = nullptr);
+    // Notes what the copy goes without, told once it stands.
+    void NoteLeftOut(const std::string& what, const std::string& cause);
+    // Tells what the copy of a document that stands went without; a
+    // document that failed gets only its failure lines.
+    void WriteLeftOutLines(int32_t result);
+    // From the attempt that leaves recurring failures out, a copy whose
+    // versions are missing only because their files are lost stands without
+    // them.
+    bool LostVersionsLeftOut() const;
+    // The copy lacks something the source holds: a Move keeps its source.
+    bool CopyLacks() const;
     // A Move whose copy went without a step keeps its source, and its
     // entries say it was copied: no later run takes the source for one
     // whose removal alone is left.
@@ -192,7 +211,13 @@ private:
 
     // ---- Folders and related items (folders_related.cpp) -----------------------
     bool CollectFolderChain();
+    // What the line of a folder left out names.
+    static std::string FolderItem(const std::string& name);
+    // The rows of folders left out, and of what hung under them only.
+    void DropFolders(std::set<int32_t> dropped);
     bool CollectRelatedItems();
+    // What the line of a relation left out names.
+    static std::string RelationItem(int32_t other);
     void FileIntoFolders();
     bool RemoveFromSourceFolders();
     bool RelinkRelatedItems();

@@ -56,6 +56,7 @@ int32_t DocumentTransfer::TransferDocument(const std::string& sourceLibrary, con
     // Whatever the steps made of a refusal they went past, the document is
     // not done: the next run repairs what was left.
     if (result != 0 && !Go(true)) result = 0;
+    WriteLeftOutLines(result);
     work_ = nullptr;
     return result;
 }
@@ -169,17 +170,17 @@ void DocumentTransfer::RunSteps() {
     if (!Go(KeepCompleteEarlierCopies())) return;
     if (!Go(ReplaceEarlierCopies())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return ClearDmActivity(); }))) return;
-    if (v_.IncompleteCopy()) {
+    if (LostVersionsLeftOut()) {
+        // A loss that recurred: the copy stands without those versions.
+        for (const auto& version : v_.LostVersionFiles) {
+            NoteLeftOut("its version " + version, "the version file is missing or empty in library " +
+                                                      v_.SourceLibrary);
+        }
+    } else if (v_.IncompleteCopy()) {
         // Recorded, so that the next try replaces it; the source stays as
         // it is until a complete copy stands. Its mark says so first: a run
         // cut short while it is recorded never finishes it as complete.
-        if (v_.ArrivalMarkId != 0) {
-            if (!Go(Connect(v_.TargetLibrary))) return;
-            if (!MarkArrivalIncomplete(p_, v_.ArrivalMarkId)) {
-                Refused("the mark of the copy of document #" + Num(v_.DocNumber) + " that lacks versions");
-                return;
-            }
-        }
+        if (!Go(NoteMarkState(CopyState::Incomplete))) return;
         if (!Go(WriteTransferEntries())) return;
         // Without its mark it is an earlier copy, replaced next time.
         if (v_.ArrivalMarkId != 0) DropArrivalMark(p_, v_.ArrivalMarkId);
@@ -189,17 +190,34 @@ void DocumentTransfer::RunSteps() {
              " of its version(s) - it will be tried again");
         return;
     }
+    // A Move whose copy lacks something keeps its source: the mark says so
+    // before the Move is recorded, so that a run cut short after it keeps
+    // the source too.
+    if (move && CopyLacks() && !Go(NoteMarkState(CopyState::Lacking))) return;
     if (!Go(WriteTransferEntries())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return RelinkRelatedItems(); }))) return;
     if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return RemoveFromSourceFolders(); }))) return;
     if (!Go(MarkSourceReadOnly())) return;
-    if (move && v_.StepsLeftOut > 0) {
-        if (!Go(KeepMovedSource())) return;
-    } else if (move && !(Go(LetGoOfMark()) && Go(RemoveMovedSource()))) {
-        return;
-    }
+    if (!Go(EndMove())) return;
     RemoveTempFiles();
     FinishTransfer();
+}
+
+bool DocumentTransfer::NoteMarkState(CopyState state) {
+    if (v_.ArrivalMarkId == 0 || v_.MarkState == state) return true;
+    if (!Connect(v_.TargetLibrary)) return false;
+    if (!NoteCopyState(p_, v_.ArrivalMarkId, state)) {
+        Refused("the mark of the copy of document #" + Num(v_.DocNumber));
+        return false;
+    }
+    v_.MarkState = state;
+    return true;
+}
+
+bool DocumentTransfer::EndMove() {
+    if (!p_.Options().Move()) return true;
+    if (CopyLacks() || v_.FinishLacking) return NoteMarkState(CopyState::Lacking) && KeepMovedSource();
+    return LetGoOfMark() && RemoveMovedSource();
 }
 
 void DocumentTransfer::FinishRecordedCopy() {
@@ -242,11 +260,7 @@ void DocumentTransfer::FinishRecordedCopy() {
         if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return RemoveFromSourceFolders(); }))) return;
     }
     if (!Go(MarkSourceReadOnly())) return;
-    if (options.Move() && v_.StepsLeftOut > 0) {
-        if (!Go(KeepMovedSource())) return;
-    } else if (options.Move() && !(Go(LetGoOfMark()) && Go(RemoveMovedSource()))) {
-        return;
-    }
+    if (!Go(EndMove())) return;
     FinishTransfer();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dmclient/variant.h"
+#include "transfer/arrival_mark.h"
 
 namespace transfer {
 
@@ -137,6 +138,8 @@ struct TransferValues {
     // The mark in the target's activity log that names the new document
     // until both libraries record it (arrival_mark.h); 0 when none stands.
     int32_t ArrivalMarkId = 0;
+    // What the mark says of the copy (arrival_mark.h).
+    CopyState MarkState = CopyState::Complete;
     // The target database's time just before the new document was created
     // (its text as the database gave it); empty when it could not be read.
     std::string CreationTime;
@@ -149,13 +152,17 @@ struct TransferValues {
     // The copy is complete and recorded in the target while the mark still
     // stands: only the source's part is left (FinishRecordedCopy).
     bool FinishOnly = false;
+    // The copy it finishes lacks something the source holds.
+    bool FinishLacking = false;
     // A complete copy whose queue row never ended, of a source edited since:
     // it is built again and replaced, and the source's record of it serves
     // the new copy.
     int32_t OutdatedCopy = 0;
-    // The steps a failure that recurred left out of the copy
-    // (core/excused.h).
+    // The steps and items a failure that recurred left out of the copy
+    // (core/excused.h), and the lines that tell of them, written once the
+    // copy stands.
     int32_t StepsLeftOut = 0;
+    std::vector<std::string> LeftOutLines;
 
     // Source reading.
     std::vector<ProfileColumnValue> ColumnValues;  // 1-based; entry 0 unused
@@ -184,6 +191,8 @@ struct TransferValues {
     int32_t VersionsFailed = 0;   // rows the target refused
     int32_t VersionsWritten = 0;  // rows that reached the target
     int32_t VersionsUnavailable = 0;  // left out by their status, counted in VersionsNotProcessed too
+    // The versions whose files are lost or empty, with the file: "label (path)".
+    std::vector<std::string> LostVersionFiles;
     // Some version could not be copied: the document is not done, and its
     // copy replaces no complete one.
     int32_t VersionsMissed() const { return VersionsNotProcessed - VersionsUnavailable + VersionsFailed; }
@@ -208,6 +217,7 @@ struct TransferValues {
     // Folders and related items.
     std::vector<FolderChainRow> FolderChains;
     int32_t FilingFailures = 0;  // folders the copy could not be filed into
+    int32_t RelationsNotMade = 0;  // relations the target could not name the other document's library for
     std::vector<RelatedRow> RelatedRows;
 
     // What this call changed in the source and must put back on its way

@@ -36,7 +36,11 @@ using test_support::Slurp;
 // In the demo, document 6 lies in "Acme v. Globex" (under "Acme Corporation"
 // in the public root folder "Clients") and in "Jane's Drafts", is related
 // to document 18, has a history of its own and the document type MEMO.
+// Document 18 is related to 6 and to 30; document 10 has versions 1, 1A, 2
+// and 3.
 constexpr int32_t kDocument = 6;
+constexpr int32_t kTwoRelations = 18;
+constexpr int32_t kFourVersions = 10;
 
 // The demo site, made once per process.
 const fs::path& Template() {
@@ -51,11 +55,19 @@ const fs::path& Template() {
 
 class Site {
 public:
-    Site() {
+    explicit Site(int32_t document = kDocument) : document_(document) {
         dmsim::CopySite(Template(), Dir());
         fs::create_directories(dir_.path() / "home");
         fs::create_directories(Temp());
-        test_support::RunDmsite({"queue", Dir().string(), "DOCS", "ARCHIVE", std::to_string(kDocument)});
+        test_support::RunDmsite({"queue", Dir().string(), "DOCS", "ARCHIVE", std::to_string(document_)});
+    }
+
+    int32_t Document() const { return document_; }
+
+    // The files are copied, not only the metadata.
+    void CopyFiles() {
+        Db("DOCS").Exec("INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
+                        "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'TargetMetaData', 2, 0)");
     }
 
     fs::path Dir() const { return dir_.path() / "site"; }
@@ -107,13 +119,13 @@ public:
     // RETRY_COUNT of the document's queue row; -1 once the row is gone.
     int64_t Retries() {
         return Number("DOCS", "SELECT COALESCE(MAX(COALESCE(RETRY_COUNT, 0)), -1) FROM DOCSADM.NEEDS_ARCHIVING "
-                              "WHERE SID = " + std::to_string(kDocument));
+                              "WHERE SID = " + std::to_string(document_));
     }
     // The copy of the document in ARCHIVE, by its entry there; 0 for none.
     int32_t Copy() {
         return static_cast<int32_t>(Number("ARCHIVE", "SELECT COALESCE(MAX(DOCNUMBER), 0) FROM DOCSADM.ACTIVITYLOG "
                                                       "WHERE ACTIVITY_TYPE IN (0, 24) AND REF_DOCUMENT = " +
-                                                          std::to_string(kDocument)));
+                                                          std::to_string(document_)));
     }
     // Whether the copy is filed in a folder of that name.
     bool Filed(int32_t copy, const std::string& folder) {
@@ -126,6 +138,7 @@ public:
 private:
     std::string Temp() const { return (dir_.path() / "temp").string(); }
 
+    int32_t document_;
     test_support::TempDir dir_;
     std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
 };
@@ -139,8 +152,9 @@ struct Condition {
     // What the copy goes without, and a part of the failure its line names.
     const char* without;
     const char* cause;
-    // The copy lacks what the step writes, and has the rest.
+    // The copy lacks what failed, and has the rest.
     std::function<void(Site&, int32_t copy)> lacks;
+    int32_t document = kDocument;
 };
 
 void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
@@ -156,33 +170,49 @@ const Condition kConditions[] = {
          auto& properties = spec.Find("ARCHIVE")->properties;
          std::erase_if(properties, [](const auto& p) { return p.first == "User.ManageRootFolders"; });
      },
-     "", "its folders", "Unknown property 'User.ManageRootFolders'",
+     "", "its folder \"Clients\"", "Unknown property 'User.ManageRootFolders'",
      [](Site& site, int32_t copy) {
          // The public root folder cannot be made, nor what lies under it;
          // the private one can.
          EXPECT_EQ(FileFolders(site, copy), "not in Acme v. Globex, in Jane's Drafts");
      }},
-    {"ARelationTheTargetRefuses", {}, "1|INTO DOCSADM.RELATED", "its related items", "INSERT INTO [OWNER].RELATED",
+    // One folder of two: the copy is filed in the other.
+    {"AFolderTheSourceCannotRead", {}, "1|SELECT P.ITEM_TYPE, A.APPLICATION", "its folder \"Acme v. Globex\"",
+     "SELECT P.ITEM_TYPE, A.APPLICATION",
+     [](Site& site, int32_t copy) { EXPECT_EQ(FileFolders(site, copy), "not in Acme v. Globex, in Jane's Drafts"); }},
+    {"ARelationTheTargetRefuses", {}, "1|INTO DOCSADM.RELATED", "its relation to document #18",
+     "INSERT INTO [OWNER].RELATED",
      [](Site& site, int32_t copy) {
          EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
                                               std::to_string(copy)),
                    0);
          EXPECT_EQ(FileFolders(site, copy), "in Acme v. Globex, in Jane's Drafts");
      }},
-    {"AFolderPathTheTargetRefuses", {}, "1|FOLDER SET PATH", "its folders", "UPDATE [OWNER].FOLDER SET PATH",
+    // One relation of two: the other stands.
+    {"OneRelationOfTwoTheTargetRefuses", {}, "1|INTO DOCSADM.RELATED", "its relation to document #6",
+     "INSERT INTO [OWNER].RELATED",
+     [](Site& site, int32_t copy) {
+         EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
+                                              std::to_string(copy)),
+                   1);
+     },
+     kTwoRelations},
+    {"AFolderPathTheTargetRefuses", {}, "1|FOLDER SET PATH", "its folder \"Clients\"",
+     "UPDATE [OWNER].FOLDER SET PATH",
      [](Site& site, int32_t copy) {
          EXPECT_FALSE(site.Filed(copy, "Acme v. Globex"));
          EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
                                               std::to_string(copy)),
                    1);
      }},
-    {"AnActivityRowTheTargetRefuses", {}, "1|ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, VERSION_LABEL", "its history",
+    {"AnActivityRowTheTargetRefuses", {}, "1|ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, VERSION_LABEL",
+     "its history entry \"Profile created\"",
      "INSERT INTO [OWNER].ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, VERSION_LABEL",
      [](Site& site, int32_t copy) {
          // One row of the source's history is lost from the copy, the others
          // are there.
          const int64_t source = site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " +
-                                                        std::to_string(kDocument) + " AND ACTIVITY_TYPE <> 0");
+                                                        std::to_string(site.Document()) + " AND ACTIVITY_TYPE <> 0");
          const int64_t copied = site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " +
                                                            std::to_string(copy) + " AND ACTIVITY_TYPE <> 0");
          EXPECT_GT(source, 1);
@@ -191,7 +221,7 @@ const Condition kConditions[] = {
      }},
     {"AValueTheTargetsFormRejects",
      [](dmsim::SiteSpec& spec) { spec.Find("ARCHIVE")->columnWidths["TYPE_ID"] = 3; }, "",
-     "a value of its profile", "The value is longer than 3 characters for TYPE_ID",
+     "the value of its profile column TYPE_ID", "The value is longer than 3 characters for TYPE_ID",
      [](Site& site, int32_t copy) {
          EXPECT_EQ(site.Text("ARCHIVE", "SELECT DOCUMENTTYPE FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
                                             std::to_string(copy)),
@@ -215,9 +245,10 @@ class RecurringFailureTest : public testing::TestWithParam<std::tuple<Condition,
 TEST_P(RecurringFailureTest, IsLeftOutOnTheThirdAttempt) {
     const auto& [condition, mode] = GetParam();
     const bool move = std::string(mode.name) == "Move";
-    Site site;
+    Site site(condition.document);
     if (condition.edit) site.EditSiteFile(condition.edit);
-    const std::string document = "Document #" + std::to_string(kDocument) + " of library DOCS";
+    const std::string n = std::to_string(site.Document());
+    const std::string document = "Document #" + n + " of library DOCS";
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
@@ -229,9 +260,7 @@ TEST_P(RecurringFailureTest, IsLeftOutOnTheThirdAttempt) {
         // The line of the failed document names its cause.
         EXPECT_NE(run.standardError.find(condition.cause), std::string::npos) << run.standardError;
         EXPECT_EQ(site.Retries(), attempt);
-        EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
-                                          std::to_string(kDocument)),
-                  1);
+        EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n), 1);
     }
 
     const auto run = site.Go(mode.switches, condition.refuse);
@@ -255,7 +284,6 @@ TEST_P(RecurringFailureTest, IsLeftOutOnTheThirdAttempt) {
 
     // A Move keeps its source, recorded as copied: no later run takes it
     // for a Move whose removal alone is left.
-    const std::string n = std::to_string(kDocument);
     EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n), 1);
     EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
                                       " AND ACTIVITY_TYPE = 0 AND ACTIVITY_DESC = 'Copied to #" +
@@ -297,8 +325,97 @@ TEST(RecurringFailureLimitTest, TheLastAttemptTheLimitAllowsLeavesTheStepOut) {
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(site.Retries(), -1);
     EXPECT_GT(site.Copy(), 0);
-    EXPECT_NE(second.standardError.find("without its related items, left out on attempt 2: "), std::string::npos)
+    EXPECT_NE(second.standardError.find("without its relation to document #18, left out on attempt 2: "), std::string::npos)
         << second.standardError;
+}
+
+// A version whose file is lost fails its document on the first two
+// attempts, as any failure does; the third archives the document without
+// that version, with the note of versions not processed and an Error line
+// that names the version and its file. A Move keeps its source.
+class LostVersionFileTest : public testing::TestWithParam<Mode> {};
+
+TEST_P(LostVersionFileTest, TheThirdAttemptArchivesTheDocumentWithoutIt) {
+    const Mode& mode = GetParam();
+    Site site(kFourVersions);
+    site.CopyFiles();
+    const std::string n = std::to_string(kFourVersions);
+    const std::string lost = site.Text(
+        "DOCS", "SELECT P.DOCSERVER_LOC || P.PATH || C.PATH FROM DOCSADM.COMPONENTS C JOIN DOCSADM.VERSIONS V ON "
+                "V.VERSION_ID = C.VERSION_ID JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = V.DOCNUMBER WHERE V.DOCNUMBER = " +
+                    n + " AND V.VERSION_LABEL = '3'");
+    ASSERT_TRUE(fs::remove(lost)) << lost;
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const auto run = site.Go(mode.switches, "");
+        EXPECT_EQ(run.status, 1) << run.standardError;
+        EXPECT_EQ(site.Retries(), attempt) << run.log;
+    }
+    const auto run = site.Go(mode.switches, "");
+    EXPECT_EQ(run.status, 1) << run.standardError;
+    EXPECT_EQ(site.Retries(), -1) << run.log;
+    const int32_t copy = site.Copy();
+    ASSERT_GT(copy, 0) << run.log;
+    const std::string m = std::to_string(copy);
+    EXPECT_NE(run.standardError.find("Error: Document #" + n + " of library DOCS is archived into library ARCHIVE "
+                                     "without its version 3 (file "),
+              std::string::npos)
+        << run.standardError;
+    EXPECT_NE(run.standardError.find("ANE03!.XLS), left out on attempt 3: "), std::string::npos) << run.standardError;
+    EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER IN (SELECT DOCNUMBER FROM "
+                                     "DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT = " + n + " AND ACTIVITY_TYPE IN (0, 24))"),
+              1);
+    EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + m), 3);
+    EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + m +
+                                         " AND VERSION_LABEL = '3'"),
+              0);
+    EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + m +
+                                         " AND ACTIVITY_DESC = '1 version(s) NOT processed.'"),
+              1);
+    EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n), 1);
+    if (std::string(mode.name) == "Move") {
+        EXPECT_NE(run.log.find("Document #" + n + " was NOT removed from library DOCS"), std::string::npos) << run.log;
+    }
+
+    const auto next = site.Go(mode.switches, "");
+    EXPECT_EQ(next.status, 0) << next.standardError;
+    EXPECT_EQ(site.Copy(), copy);
+}
+
+const Mode kAllModes[] = {
+    {"Copy", {"/P", "/A"}}, {"Transfer", {"/F", "/P", "/A"}}, {"Move", {"/M", "/P", "/A"}}};
+
+INSTANTIATE_TEST_SUITE_P(Modes, LostVersionFileTest, testing::ValuesIn(kAllModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A Move keeps its source whenever its copy lacks something the source
+// holds: here the folders the target's DM will not make (the user may not
+// manage its root folders), on the first attempt already.
+TEST(MoveKeepsItsSourceTest, WhenTheTargetWillNotMakeAFolder) {
+    Site site;
+    site.EditSiteFile([](dmsim::SiteSpec& spec) {
+        for (auto& [name, value] : spec.Find("ARCHIVE")->properties) {
+            if (name == "User.ManageRootFolders") value = dm::Variant(false);
+        }
+    });
+    const auto run = site.Go({"/M", "/P", "/A"}, "");
+    EXPECT_EQ(run.status, 1) << run.standardError;
+    EXPECT_EQ(site.Retries(), -1) << run.log;
+    const int32_t copy = site.Copy();
+    ASSERT_GT(copy, 0) << run.log;
+    const std::string n = std::to_string(kDocument);
+    EXPECT_EQ(FileFolders(site, copy), "not in Acme v. Globex, in Jane's Drafts");
+    EXPECT_NE(run.log.find("Document #" + n + " was NOT removed from library DOCS"), std::string::npos) << run.log;
+    EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n), 1);
+    // The source keeps its folders, and is recorded as copied.
+    EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + n), 2);
+    EXPECT_EQ(site.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                                      " AND ACTIVITY_TYPE = 0 AND ACTIVITY_DESC = 'Copied to #" +
+                                      std::to_string(copy) + "'"),
+              1);
+    const auto next = site.Go({"/M", "/P", "/A"}, "");
+    EXPECT_EQ(next.status, 0) << next.standardError;
+    EXPECT_EQ(site.Copy(), copy);
 }
 
 }  // namespace

@@ -97,5 +97,23 @@ TEST_F(LeftOutTest, TheLastAttemptTheLimitAllowsLeavesOut) {
     EXPECT_TRUE(LogHas("without its dates, left out on attempt 2: ")) << LogText();
 }
 
+// A name the target's form rejects is never left out: on an attempt that
+// leaves recurring failures out too, the document fails with its failure
+// lines only, and no line says it was archived.
+TEST_F(LeftOutTest, ARejectedNameFailsTheDocumentOnEveryAttempt) {
+    StartProgram();
+    Faults().On(dmsim::op::kColumnSetValue).ForLibrary("ARCHIVE").ForName("DOCNAME").Raise(
+        -2147217150, "DOCSObjects", "The name is not valid for this form");
+    const int32_t source = MakeDocument();
+    for (const transfer::Attempt attempt : {transfer::Attempt{0, 0}, transfer::Attempt{2, 0}}) {
+        ClearLog();
+        EXPECT_EQ(TransferOn(source, attempt), 0) << LogText();
+        EXPECT_TRUE(LogHas("did not take the name")) << LogText();
+        EXPECT_FALSE(LogHas("is archived into library")) << LogText();
+        EXPECT_EQ(CopyOf(source), 0);
+        EXPECT_EQ(Documents("ARCHIVE"), 0);
+    }
+}
+
 }  // namespace
 }  // namespace transfer_test

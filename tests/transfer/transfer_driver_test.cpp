@@ -669,5 +669,32 @@ TEST_F(TransferDriverTest, ATransfersRetryTakesTheSourceOutOfAllItsFolders) {
     }
 }
 
+// A read the transfer depends on that the library refuses fails the
+// document with an Error line that names the statement and the library's
+// error, in a log without verbose lines too.
+TEST_F(TransferDriverTest, ARefusedReadIsNamedInTheErrorLines) {
+    StartProgram();
+    Window().CheckLogMethod.SetValue(0);
+    const char* const reads[] = {
+        "VERSIONS WHERE DOCNUMBER",                              // the versions count
+        "SELECT P.STATUS, C.DOCNUMBER, C.COMMENTS, C.LOCATION",  // the status and check-outs
+        "A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT",          // the records of an earlier copy
+        "SELECT LAST_EDIT_DATE FROM",                             // the earlier copy's last edit
+    };
+    const int32_t source = MakeDocument();
+    ASSERT_GT(Transfer(source), 0) << LogText();
+    for (const char* read : reads) {
+        SCOPED_TRACE(read);
+        Faults().Clear();
+        Faults().On(dmsim::op::kSqlExecute).ForStatement(read).Times(1).FailStatement(547, "Refused on purpose");
+        ClearLog();
+        EXPECT_EQ(Transfer(source), 0);
+        const std::string log = LogText();
+        const size_t at = log.find(read);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.find("SQL Error #547 (Refused on purpose)", at), std::string::npos) << log;
+    }
+}
+
 }  // namespace
 }  // namespace transfer_test
