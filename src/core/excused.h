@@ -13,11 +13,14 @@
 // other does: most pass, and the next run builds the whole copy. One that
 // comes back on every attempt would hold the document back for ever (the
 // retry limit is off by default), so from the document's third attempt, or
-// from the last one the retry limit allows when that comes sooner, the
-// step is left out: the copy stands without what the step writes, an Error
-// line names the document, the step and the failure, the run ends with
+// from the last one the retry limit allows when that comes sooner, what
+// failed is left out, and only that: one folder (with what hangs under it),
+// one relation, one history entry, one profile value; the whole step where
+// what failed gathers it all (the reads of the source's history or related
+// items). The copy stands without it, an Error line names the document,
+// what it lacks and the failure once the copy stands, the run ends with
 // status 1, and a Move keeps its source, so that nothing the copy lacks is
-// lost. Every other step stays checked on every attempt: the profile and
+// lost. Versions whose files are lost or empty end the same way. Every other step stays checked on every attempt: the profile and
 // its name, versions and files; the trustees and security of the copy
 // (without them it would be open to every user); the lookup entries it
 // enables and disables again (a disabled user would stay enabled); the

@@ -229,10 +229,6 @@ private:
     bool ReplaceEarlierCopies();
     bool RenumberTarget();
     bool HasRowsUnder(int32_t docNumber);
-    // Recorded in both libraries, a moved copy needs its mark no more:
-    // should the source's removal be cut short, the next run finds the Move
-    // by the source's entry and only removes the source.
-    bool LetGoOfMark();
     void MoveRows(int32_t from, int32_t to);
     bool RemoveMovedSource();
 

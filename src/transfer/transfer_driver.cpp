@@ -214,10 +214,13 @@ bool DocumentTransfer::NoteMarkState(CopyState state) {
     return true;
 }
 
+// The mark stays until the queue row ends, as a Copy's does: a removal cut
+// short is finished by the next run only when the source is as the copy was
+// built from it.
 bool DocumentTransfer::EndMove() {
     if (!p_.Options().Move()) return true;
     if (CopyLacks() || v_.FinishLacking) return NoteMarkState(CopyState::Lacking) && KeepMovedSource();
-    return LetGoOfMark() && RemoveMovedSource();
+    return RemoveMovedSource();
 }
 
 void DocumentTransfer::FinishRecordedCopy() {
@@ -262,14 +265,6 @@ void DocumentTransfer::FinishRecordedCopy() {
     if (!Go(MarkSourceReadOnly())) return;
     if (!Go(EndMove())) return;
     FinishTransfer();
-}
-
-bool DocumentTransfer::LetGoOfMark() {
-    if (v_.ArrivalMarkId == 0) return true;
-    if (!Connect(v_.TargetLibrary)) return false;
-    DropArrivalMark(p_, v_.ArrivalMarkId);
-    v_.ArrivalMarkId = 0;
-    return true;
 }
 
 bool DocumentTransfer::MaySourceBeRemoved() {
