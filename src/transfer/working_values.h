@@ -149,6 +149,9 @@ struct TransferValues {
     // The steps a failure that recurred left out of the copy
     // (core/excused.h).
     int32_t StepsLeftOut = 0;
+    // Earlier copies in the target that could not be removed for the new
+    // one: each stands beside it, a second copy of the document.
+    int32_t EarlierCopiesKept = 0;
 
     // Source reading.
     std::vector<ProfileColumnValue> ColumnValues;  // 1-based; entry 0 unused
