@@ -604,6 +604,8 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
             Failed(1);
         }
         if (transfer_->StepsLeftOut() > 0) Failed(1);
+        // An earlier copy that could not make way stands beside the new one.
+        if (transfer_->EarlierCopiesKept() > 0) Failed(1);
     }
     --DocsRemaining;
     char remaining[16];
@@ -653,8 +655,13 @@ void ArchiveRun::EndOfRun() {
             p.WriteLog(text);
             p.Separator();
             WarningBox(text);
+            Failed(1);
         }
     });
+    // Whatever wrote an Error line since the last run ended (the start-up,
+    // for the first run) failed: the status says so too.
+    if (p.log.ErrorLines > errorLinesBefore_) Failed(1);
+    errorLinesBefore_ = p.log.ErrorLines;
     std::string summary = "Transfer complete from library " + p.ConnectedLibraryName() + " with " +
                           std::to_string(RunSucceeded) + " document(s) processed successfully and " +
                           std::to_string(RunFailed) + " error(s) encountered.";

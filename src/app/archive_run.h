@@ -37,9 +37,11 @@ public:
 
     // The status an unattended run ends the program with: 0 every row it
     // took archived (rows it did not take stay queued) or nothing queued, 1
-    // failed documents, folders a document could not be filed into or a
-    // target it could not reach, 2 it could not start, 5 another run under
-    // this computer name works the queue.
+    // failed documents, folders a document could not be filed into, an
+    // earlier copy that could not make way, a target it could not reach, or
+    // any other Error line written since the last run ended (the start-up's
+    // included), 2 it could not start, 5 another run under this computer
+    // name works the queue.
     int ExitStatus() const { return exitStatus_; }
 
     // Counters of the last target processed, and of the whole run.
@@ -99,6 +101,9 @@ private:
     int exitStatus_ = 0;
     // The log's count of Error and Warning lines when the run began.
     int64_t errorsAndWarningsBefore_ = 0;
+    // The log's count of Error lines when the last run ended; 0 until then,
+    // so that the first run answers for the start-up's.
+    int64_t errorLinesBefore_ = 0;
     std::chrono::system_clock::time_point locksRefreshed_{};
     // Held from the start of a run to its end.
     std::unique_ptr<platform::IProcessLock> runGuard_;

@@ -38,6 +38,7 @@ void Program::WriteLog(const std::string& rawText) {
         ++excusedLines_;
     }
     if (IsAlwaysLogged(text)) ++log.ErrorsAndWarnings;
+    if (IsErrorLine(text)) ++log.ErrorLines;
     if (text.empty() || text == log.LastLogLine) return;
     if (IsErrorLine(text) && Unattended()) platform.system.WriteStandardError(text);
     if (!IsAlwaysLogged(text) && !VerboseLogging()) return;

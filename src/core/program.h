@@ -86,6 +86,9 @@ struct LogState {
     // Error and Warning lines given to the log so far, repeats included: a
     // run tells by it whether it met any.
     int64_t ErrorsAndWarnings = 0;
+    // Error lines among them (an excused one is a Warning by then): a run
+    // that wrote one does not end with status 0.
+    int64_t ErrorLines = 0;
     LogFile File;
 };
 
@@ -176,8 +179,8 @@ public:
     dm::Variant GetKestSetting(const std::string& masterKey, const std::string& sectionKey,
                                const std::string& subKey, int32_t keyType,
                                const dm::Variant& defaultValue);
-    // GetKestSetting, with nothing when the library refused the read: a
-    // refused read is no stored default.
+    // GetKestSetting, with nothing when the library refused the read or the
+    // DM raised an error in it: a failed read is no stored default.
     std::optional<dm::Variant> ReadKestSetting(const std::string& masterKey, const std::string& sectionKey,
                                                const std::string& subKey, int32_t keyType,
                                                const dm::Variant& defaultValue);

@@ -114,17 +114,19 @@ std::optional<dm::Variant> Program::ReadKestSetting(const std::string& masterKey
     const char* column = keyType == 1 ? "CHAR_VAL" : keyType == 2 ? "INT_VAL" : nullptr;
     if (!column) return defaultValue;
     dm::Variant result = defaultValue;
-    bool read = false;
-    GoOn(*this, "GetKestSetting", [&] {
-        read = RunSQLAccepted(std::string("SELECT ") + column + " FROM [OWNER].KEST_SETTINGS" +
-                              KeyCondition(masterKey, sectionKey, subKey));
+    bool accepted = false;
+    // A DM error anywhere in the read leaves the value unread: the default
+    // must not pass for what the library holds.
+    const bool answered = GoOn(*this, "GetKestSetting", [&] {
+        accepted = RunSQLAccepted(std::string("SELECT ") + column + " FROM [OWNER].KEST_SETTINGS" +
+                                  KeyCondition(masterKey, sectionKey, subKey));
         auto& sql = session.PcdSql;
         if (sql) {
-            if (read && sql->RowCount() != 0) result = sql->ColumnValue(1);
+            if (accepted && sql->RowCount() != 0) result = sql->ColumnValue(1);
             sql->ReleaseResults();
         }
     });
-    if (!read) return std::nullopt;
+    if (!answered || !accepted) return std::nullopt;
     return result;
 }
 

@@ -43,6 +43,9 @@ public:
     // The steps the last document's copy was archived without, as a failure
     // there recurred (core/excused.h); the run fails for them.
     virtual int32_t StepsLeftOut() const { return 0; }
+    // The earlier copies of the last document that could not make way for
+    // its new copy: the target holds two copies of it; the run fails for them.
+    virtual int32_t EarlierCopiesKept() const { return 0; }
 };
 
 }  // namespace transfer

@@ -153,7 +153,6 @@ void DocumentTransfer::DropCopyMark(int32_t markId, int32_t copy) {
 
 void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {
     SweepAbandonedTempFolders();
-    core::ExcusedWork excused(p_, core::Excused::kCopyMarkDrop);
     auto& sql = p_.session.PcdSql;
     struct Mark {
         int32_t id, copy, source;
@@ -201,12 +200,15 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
         }
         ended = gone;
         if (ended.empty() || !p_.ConnectLibrary(targetLibrary)) return;
+        // Only the drops are excused: every other line of the tidy keeps
+        // its form.
+        core::ExcusedWork excused(p_, core::Excused::kCopyMarkDrop);
         for (const auto& mark : ended) {
             p_.WriteLog("Document #" + Num(mark.copy) + " in library " + targetLibrary +
                         " is the complete copy of document #" + Num(mark.source) + " of library " + sourceLibrary +
                         ", whose queue row has ended - its mark goes");
             p_.Separator();
-            DropCopyMark(mark.id, mark.copy);
+            core::GoOn(p_, "TidyTarget", [&] { DropCopyMark(mark.id, mark.copy); });
         }
     });
     // Back to the source, whose queue the run reads next.

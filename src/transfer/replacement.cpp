@@ -80,8 +80,10 @@ bool DocumentTransfer::ReplaceEarlierCopies() {
             continue;
         }
         // The new document stands; the old one keeps what is left of it.
+        ++v_.EarlierCopiesKept;
         p_.WriteLog("Error: Document #" + Num(copy) + " was NOT removed from library " + t + " - document #" +
-                    Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " stays as document #" + a);
+                    Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " stays as document #" + a +
+                    " - the library holds two copies of it, #" + Num(copy) + " and #" + a);
         p_.Separator();
         if (v_.WantedNumber == copy) v_.WantedNumber = 0;
         if (!Connect(t)) return false;

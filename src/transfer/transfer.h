@@ -67,6 +67,7 @@ public:
     void QueueRowEnded() override;
     void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) override;
     int32_t StepsLeftOut() const override { return v_.StepsLeftOut; }
+    int32_t EarlierCopiesKept() const override { return v_.EarlierCopiesKept; }
 
 private:
     // ---- Driver (transfer_driver.cpp) ------------------------------------------

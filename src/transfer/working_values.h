@@ -163,6 +163,9 @@ struct TransferValues {
     // copy stands.
     int32_t StepsLeftOut = 0;
     std::vector<std::string> LeftOutLines;
+    // Earlier copies in the target that could not be removed for the new
+    // one: each stands beside it, a second copy of the document.
+    int32_t EarlierCopiesKept = 0;
 
     // Source reading.
     std::vector<ProfileColumnValue> ColumnValues;  // 1-based; entry 0 unused

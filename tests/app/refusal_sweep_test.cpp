@@ -1,8 +1,9 @@
 // Runs in which the library refuses one SQL statement, or the DM client
 // raises an error at one call, each followed by a clean run, as a scheduler
 // would start it again. A refusal either fails the run (an Error line, a
-// status other than 0) or leaves the site as a clean run leaves it; and the
-// clean run after it always ends with the site a clean run alone makes:
+// status other than 0) or leaves the site as a clean run leaves it; a run
+// that wrote an Error line never ends 0; and the clean run after it always
+// ends with the site a clean run alone makes:
 // every document once, with its versions, files, folders and filings,
 // trustees, history and relations, the source's status and check-outs, the
 // settings and the queue as a clean run leaves them.
@@ -54,6 +55,10 @@ std::vector<std::string> Trial(const Mode& mode, const std::string& fault, const
     if (first.process.signal != 0 || first.process.timedOut) {
         breaches.push_back(context + "the run ended by signal " + std::to_string(first.process.signal));
         return breaches;
+    }
+    // An Error line tells of a failure: the status says so too.
+    if (first.process.exitCode == 0 && LoggedAnError(first.log)) {
+        breaches.push_back(context + "the run wrote an Error line and ended with status 0");
     }
     if (first.process.exitCode == 0 && !LoggedAnError(first.log) && !Excused(first.log)) {
         const SiteSnapshot after = site.Snapshot(sites.Before(), sites.Recent());
