@@ -62,10 +62,12 @@ protected:
 
 // Computer PC1 dies while it makes a subfolder (after the DM made it, with
 // or without its number on the mark, or before); PC2 waits its claim out,
-// and stops before it takes the creation over: killed (nothing it would
-// write is written), cancelled, or refused the statement that takes the
-// creation over. PC3, asking for the folder afterwards, waits for nobody:
-// it finds the folder, completed once.
+// and then stops before it takes the creation over: killed (nothing it
+// would write is written), or refused the statement that takes the
+// creation over (no folder is made beside PC1's then). Or PC2's run is
+// cancelled at that moment: a cancel ends waits only, and PC2 completes the
+// folder. PC3, asking for the folder afterwards, waits for nobody: it finds
+// the folder, made once.
 TEST_F(FolderClaimPinsTest, AClaimWaitedOutHoldsUpNoLaterRunWhateverStoppedItsTaker) {
     struct Case {
         const char* name;
@@ -121,7 +123,9 @@ TEST_F(FolderClaimPinsTest, AClaimWaitedOutHoldsUpNoLaterRunWhateverStoppedItsTa
              });
         ClearLog();
         auto start = clock_.Now();
-        folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");
+        const int32_t taken = folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");
+        EXPECT_EQ(taken != 0, stop == "cancelled") << LogText();
+        EXPECT_LE(Named(name), 1);
         EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2));
         EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder \"" + name +
                              "\" in library ARCHIVE within 120 second(s) - taking its creation over"),
