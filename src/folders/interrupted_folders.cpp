@@ -32,6 +32,25 @@ void DropAsRead(core::Program& p, const FolderMark& mark) {
                          " AND DOCNUMBER = " + std::to_string(mark.DocNumber));
 }
 
+// Signs an abandoned mark over to this run: true when it did, false when
+// another computer changed the mark first. A refusal is no sign of another
+// computer: taken for one, the call would make the folder a second time
+// beside the one the mark names. It ends the call, and the mark stays
+// anyone's.
+bool TakeOver(core::Program& p, const std::string& statement, const std::string& folder) {
+    auto& sql = core::Require(p.session.PcdSql);
+    if (!p.RunSQLAccepted(statement)) {
+        const int32_t code = sql->ErrorCode();
+        sql->ReleaseResults();
+        throw dm::DmError(code, "Dorvane",
+                          "Library " + p.ConnectedLibraryName() + " refused the take-over of the creation of folder " +
+                              folder);
+    }
+    const bool taken = sql->RowsAffected() == 1;
+    sql->ReleaseResults();
+    return taken;
+}
+
 }  // namespace
 
 std::string FolderCreation::UnsignedMarkText() const { return kMarkPrefix + std::to_string(sourceFolder_); }
@@ -75,14 +94,11 @@ void FolderCreation::LeaveMark() {
 }
 
 bool FolderCreation::TakeOverMark(int32_t markId, const std::string& text) {
-    auto& sql = core::Require(p_.session.PcdSql);
-    const bool accepted = p_.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " +
-                                            core::SqlLiteral(MarkText()) + " WHERE SYSTEM_ID = " +
-                                            std::to_string(markId) + " AND ACTIVITY_DESC = " +
-                                            core::SqlLiteral(text));
-    const bool taken = accepted && sql->RowsAffected() == 1;
-    sql->ReleaseResults();
-    return taken;
+    return TakeOver(p_,
+                    "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) +
+                        " WHERE SYSTEM_ID = " + std::to_string(markId) + " AND ACTIVITY_DESC = " +
+                        core::SqlLiteral(text),
+                    Quoted(name_));
 }
 
 int32_t FolderCreation::ResumeInterruptedCreation() {
@@ -144,15 +160,14 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
             }
             // Numbered and signed in one statement: the run that wrote it,
             // should it come back from its save, sees its folder taken.
-            auto& sql = core::Require(p_.session.PcdSql);
-            const bool accepted = p_.RunSQLAccepted(
-                "UPDATE [OWNER].ACTIVITYLOG SET DOCNUMBER = " + std::to_string(folder) +
-                ", ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) + " WHERE SYSTEM_ID = " +
-                std::to_string(mark.SystemId) + " AND ACTIVITY_DESC = " + core::SqlLiteral(mark.Text) +
-                " AND DOCNUMBER = 0");
-            const bool taken = accepted && sql->RowsAffected() == 1;
-            sql->ReleaseResults();
-            if (!taken) continue;
+            if (!TakeOver(p_,
+                          "UPDATE [OWNER].ACTIVITYLOG SET DOCNUMBER = " + std::to_string(folder) +
+                              ", ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) + " WHERE SYSTEM_ID = " +
+                              std::to_string(mark.SystemId) + " AND ACTIVITY_DESC = " + core::SqlLiteral(mark.Text) +
+                              " AND DOCNUMBER = 0",
+                          Quoted(name_))) {
+                continue;
+            }
         }
 
         const std::string n = std::to_string(folder);
