@@ -89,8 +89,10 @@ bool DocumentTransfer::ReadSourceColumns() {
         if (name == "DOCNAME" || name == "SECURITY") {
             take();
         } else {
-            LeaveOutRecurring(core::LeftOut::kProfileValue, take,
-                              [&] { v_.ColumnValues[static_cast<size_t>(i)] = ProfileColumnValue{}; });
+            LeaveOutRecurring(
+                core::LeftOut::kProfileValue, take,
+                [&] { v_.ColumnValues[static_cast<size_t>(i)] = ProfileColumnValue{}; },
+                "the value of its profile column " + name);
         }
     }
     p_.Separator();

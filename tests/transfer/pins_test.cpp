@@ -17,8 +17,11 @@ protected:
     // A numbered mark in ARCHIVE for the source, as a run killed after the
     // copy was recorded leaves it.
     void Mark(int32_t source, int32_t copy) {
+        const std::string edited = dmsim::AsText(Db("DOCS").QueryValue(
+            "SELECT MAX(LAST_EDIT_DATE, LAST_PRF_EDIT_DATE) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
+            to_string(source)));
         ASSERT_TRUE(program_->ConnectLibrary("ARCHIVE"));
-        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source);
+        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source, edited);
         ASSERT_NE(id, 0);
         ASSERT_TRUE(transfer::NumberArrivalMark(*program_, id, copy));
         ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
@@ -117,7 +120,7 @@ TEST_F(TransferPinsTest, TheSecurityValueIsNeverLeftOut) {
             const bool leavesOut = c.leftOut && attempt.LeavesOutRecurring();
             EXPECT_EQ(copy > 0, leavesOut);
             EXPECT_EQ(CopyOf(source), copy);
-            EXPECT_EQ(LogHas("is archived into library ARCHIVE without a value of its profile"), leavesOut);
+            EXPECT_EQ(LogHas("is archived into library ARCHIVE without the value of its profile column"), leavesOut);
             if (copy <= 0) continue;
             // Whatever arrives is secured as its source.
             EXPECT_EQ(Column("ARCHIVE", copy, "DEFAULT_RIGHTS"), "1");

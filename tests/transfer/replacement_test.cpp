@@ -159,7 +159,11 @@ TEST_F(ReplacementTest, AFailedSourceRemovalIsRetriedWithoutASecondCopy) {
 
     ClearLog();
     EXPECT_EQ(Transfer(source), 0);
-    EXPECT_TRUE(LogHas("was moved to document #" + to_string(copy) + " in library ARCHIVE already - only its removal"));
+    // The copy's mark stands until the queue row ends: the next try finds
+    // the copy complete and only removes the source.
+    EXPECT_TRUE(LogHas("Document #" + to_string(copy) + " in library ARCHIVE is a complete copy of document #" +
+                       to_string(source) + " of library DOCS - finishing"))
+        << LogText();
     EXPECT_EQ(Documents("ARCHIVE"), 1);
 
     EXPECT_EQ(Transfer(source), copy);
