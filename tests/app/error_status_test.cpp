@@ -34,17 +34,6 @@ using dmsim::op::kSqlColumnValue;
 // What the DM client raises for a call it cannot make.
 constexpr int32_t kDmFailure = -2147467259;
 
-// The demo site, made once per process.
-const fs::path& Template() {
-    static test_support::TempDir dir;
-    static const fs::path site = [] {
-        const fs::path path = dir.path() / "site";
-        test_support::RunDmsite({"create", path.string(), "--demo"});
-        return path;
-    }();
-    return site;
-}
-
 class ErrorStatusTest;
 
 struct Case {
@@ -117,7 +106,7 @@ public:
 
 protected:
     void SetUp() override {
-        dmsim::CopySite(Template(), Site());
+        dmsim::CopySite(test_support::DemoSite(), Site());
         siteCreated_ = true;
         Queue();
     }

@@ -42,21 +42,10 @@ constexpr int32_t kDocument = 6;
 constexpr int32_t kTwoRelations = 18;
 constexpr int32_t kFourVersions = 10;
 
-// The demo site, made once per process.
-const fs::path& Template() {
-    static test_support::TempDir dir;
-    static const fs::path site = [] {
-        const fs::path path = dir.path() / "site";
-        test_support::RunDmsite({"create", path.string(), "--demo"});
-        return path;
-    }();
-    return site;
-}
-
 class Site {
 public:
     explicit Site(int32_t document = kDocument) : document_(document) {
-        dmsim::CopySite(Template(), Dir());
+        dmsim::CopySite(test_support::DemoSite(), Dir());
         fs::create_directories(dir_.path() / "home");
         fs::create_directories(Temp());
         test_support::RunDmsite({"queue", Dir().string(), "DOCS", "ARCHIVE", std::to_string(document_)});

@@ -28,19 +28,6 @@ protected:
 
     std::string N(int64_t n) { return std::to_string(n); }
 
-    // Runs the action at the first pump of the event loop at which the
-    // condition holds, during the current case.
-    void When(std::function<bool()> condition, std::function<void()> action) {
-        ui_.Post([this, condition, action, round = round_] {
-            if (round != round_) return;
-            if (condition()) {
-                action();
-            } else {
-                When(condition, action);
-            }
-        });
-    }
-
     int64_t Marks() {
         return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT <= 0 AND "
                                 "ACTIVITY_DESC LIKE 'Folder from #%'");
@@ -57,7 +44,6 @@ protected:
     }
 
     int32_t parent_ = 0;
-    int round_ = 0;
 };
 
 // Computer PC1 dies while it makes a subfolder (after the DM made it, with
@@ -133,10 +119,9 @@ TEST_F(FolderClaimPinsTest, AClaimWaitedOutHoldsUpNoLaterRunWhateverStoppedItsTa
             << LogText();
         Faults().Clear();
         program_->run.CancelRequestedFlag = false;
-        ++round_;
+        NextCase();
 
         // PC3 waits for nobody.
-        ClearLog();
         program_->run.LockOwnerName = "PC3";
         start = clock_.Now();
         const int32_t folder = folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");

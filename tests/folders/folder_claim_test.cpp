@@ -82,25 +82,6 @@ protected:
 
     void DropRivalMark(int32_t id) { Db("ARCHIVE").Exec("DELETE FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID = " + N(id)); }
 
-    // Runs the action at the first pump of the event loop at which the
-    // condition holds, during the current case.
-    void When(std::function<bool()> condition, std::function<void()> action) {
-        ui_.Post([this, condition, action, round = round_] {
-            if (round != round_) return;
-            if (condition()) {
-                action();
-            } else {
-                When(condition, action);
-            }
-        });
-    }
-
-    // Ends a case: what it still waited for never happens.
-    void NextCase() {
-        ++round_;
-        ClearLog();
-    }
-
     bool Logged(const std::string& part) { return CountLines(part) > 0; }
 
     // This call's claim stands with its ticket, before the DM makes anything.
@@ -156,7 +137,6 @@ protected:
 
     int32_t parent_ = 0;
     int made_ = 0;
-    int round_ = 0;
 };
 
 // Whose claim goes first is the ticket's matter: a lower one, or one that

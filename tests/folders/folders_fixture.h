@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,25 @@ protected:
     folders::Folders* folders_ = nullptr;
     std::unique_ptr<dmsim::DocumentMaker> docs_;
     std::unique_ptr<dmsim::DocumentMaker> archive_;
+
+    // Runs the action at the first pump of the event loop at which the
+    // condition holds, during the current case.
+    void When(std::function<bool()> condition, std::function<void()> action) {
+        ui_.Post([this, condition, action, round = round_] {
+            if (round != round_) return;
+            if (condition()) {
+                action();
+            } else {
+                When(condition, action);
+            }
+        });
+    }
+
+    // Ends a case: what it still waited for never happens.
+    void NextCase() {
+        ++round_;
+        ClearLog();
+    }
 
     // Opens and starts the program (DOCS connected) over the site described
     // so far.
@@ -62,6 +82,9 @@ protected:
     }
 
     dmsim::FaultInjector& Faults() { return emulator_->Faults(); }
+
+    // The case that the actions of When belong to.
+    int round_ = 0;
 };
 
 }  // namespace folders_test

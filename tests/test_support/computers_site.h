@@ -29,6 +29,18 @@ inline void RunDmsite(const std::vector<std::string>& args) {
     ASSERT_EQ(RunProcess(argv, options).exitCode, 0) << args.front();
 }
 
+// A demo site (dmsite create --demo), made once per process, for tests to
+// copy.
+inline const std::filesystem::path& DemoSite() {
+    static TempDir dir;
+    static const std::filesystem::path site = [] {
+        const std::filesystem::path path = dir.path() / "site";
+        RunDmsite({"create", path.string(), "--demo"});
+        return path;
+    }();
+    return site;
+}
+
 class ComputersSite {
 public:
     std::string Dir() const { return (dir_.path() / "site").string(); }

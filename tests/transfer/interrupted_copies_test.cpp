@@ -30,22 +30,6 @@ protected:
         return archive_->Create(spec);
     }
 
-    // A mark in ARCHIVE for the source as it stands, numbered when
-    // docNumber is not 0.
-    int32_t Mark(int32_t source, int32_t docNumber) {
-        const std::string edited = dmsim::AsText(Db("DOCS").QueryValue(
-            "SELECT MAX(LAST_EDIT_DATE, LAST_PRF_EDIT_DATE) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
-            to_string(source)));
-        EXPECT_TRUE(program_->ConnectLibrary("ARCHIVE"));
-        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source, edited);
-        EXPECT_NE(id, 0);
-        if (docNumber != 0) {
-            EXPECT_TRUE(transfer::NumberArrivalMark(*program_, id, docNumber));
-        }
-        EXPECT_TRUE(program_->ConnectLibrary("DOCS"));
-        return id;
-    }
-
     int64_t Marks() {
         return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0");
     }
@@ -86,13 +70,13 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
     const Case cases[] = {
         {"half-built copy",
          [this](int32_t source) {
-             Mark(source, MakePartialCopy());
+             MarkArrival(source, MakePartialCopy());
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},
         {"half-built copy of a metadata-only run, with the file the DM made for it",
          [this](int32_t source) {
-             Mark(source, MakePartialCopy());
+             MarkArrival(source, MakePartialCopy());
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it", true},
@@ -101,7 +85,7 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
              // Someone's document of the same name made before the run is
              // no leftover of i
              const int32_t older = MakePartialCopy();
-             Mark(source, 0);
+             MarkArrival(source, 0);
              MakePartialCopy();
              return std::set<int32_t>{older};
          },
@@ -110,7 +94,7 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
          [this](int32_t source) {
              const int32_t copy = Transfer(source);
              EXPECT_GT(copy, 0);
-             Mark(source, copy);
+             MarkArrival(source, copy);
              return std::set<int32_t>{};
          },
          "finishing what an earlier run left of its transfer"},
@@ -133,7 +117,7 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
              auto renamed = removal::FirstVersionFileName(name);
              EXPECT_TRUE(renamed && *renamed != name);
              fs::rename(files[1], fs::path(files[1]).parent_path() / *renamed);
-             Mark(source, partial);
+             MarkArrival(source, partial);
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},
@@ -185,7 +169,7 @@ TEST_F(InterruptedCopiesTest, AHalfBuiltCopyIsFoundUnderEveryNameTheTransferGive
         Window().CheckAppendLibName.SetValue(c.append ? 1 : 0);
         const int32_t source = MakeDocument(c.source);
         const int64_t before = Documents("ARCHIVE");
-        Mark(source, 0);
+        MarkArrival(source, 0);
         const int32_t left = MakePartialCopy(c.leftName);
         ClearLog();
 
@@ -204,7 +188,7 @@ TEST_F(InterruptedCopiesTest, AnUnremovableHalfBuiltCopyStopsTheTransfer) {
     StartProgram();
     const int32_t source = MakeDocument();
     const int32_t partial = MakePartialCopy();
-    Mark(source, partial);
+    MarkArrival(source, partial);
     Faults()
         .On(dmsim::op::kSqlExecute)
         .ForLibrary("ARCHIVE")

@@ -14,19 +14,6 @@ using std::to_string;
 
 class TransferPinsTest : public TransferTest {
 protected:
-    // A numbered mark in ARCHIVE for the source, as a run killed after the
-    // copy was recorded leaves it.
-    void Mark(int32_t source, int32_t copy) {
-        const std::string edited = dmsim::AsText(Db("DOCS").QueryValue(
-            "SELECT MAX(LAST_EDIT_DATE, LAST_PRF_EDIT_DATE) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
-            to_string(source)));
-        ASSERT_TRUE(program_->ConnectLibrary("ARCHIVE"));
-        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source, edited);
-        ASSERT_NE(id, 0);
-        ASSERT_TRUE(transfer::NumberArrivalMark(*program_, id, copy));
-        ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
-    }
-
     int64_t Marks() { return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"); }
 
     // The source's "Copied to" rows.
@@ -57,7 +44,7 @@ TEST_F(TransferPinsTest, ARefusedCountOfTheQueueKeepsTheMarkOfAFinishedCopy) {
         const int32_t copy = Transfer(source);
         ASSERT_GT(copy, 0) << LogText();
         const auto files = FilePaths("ARCHIVE", copy);
-        Mark(source, copy);
+        MarkArrival(source, copy);
         if (!sourceRecorded) {
             Sql("DOCS", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(source) +
                             " AND ACTIVITY_DESC LIKE 'Copied to #%'");

@@ -21,6 +21,7 @@
 #include "removal/removal.h"
 #include "test_support/program_fixture.h"
 #include "transfer/activity_log_entry.h"
+#include "transfer/arrival_mark.h"
 #include "transfer/transfer.h"
 
 namespace transfer_test {
@@ -173,6 +174,22 @@ protected:
     void RecordCopy(int32_t source, int32_t copy) {
         RecordEntry("DOCS", "ARCHIVE", source, copy, transfer::kActivityCopy, "Copied to #" + std::to_string(copy));
         RecordEntry("ARCHIVE", "DOCS", copy, source, transfer::kActivityCopy, "Copied from #" + std::to_string(source));
+    }
+
+    // A mark in ARCHIVE for the source as it stands, as a killed run leaves
+    // it; numbered when docNumber is not 0.
+    int32_t MarkArrival(int32_t source, int32_t docNumber) {
+        const std::string edited = dmsim::AsText(Db("DOCS").QueryValue(
+            "SELECT MAX(LAST_EDIT_DATE, LAST_PRF_EDIT_DATE) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
+            std::to_string(source)));
+        EXPECT_TRUE(program_->ConnectLibrary("ARCHIVE"));
+        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source, edited);
+        EXPECT_NE(id, 0);
+        if (docNumber != 0) {
+            EXPECT_TRUE(transfer::NumberArrivalMark(*program_, id, docNumber));
+        }
+        EXPECT_TRUE(program_->ConnectLibrary("DOCS"));
+        return id;
     }
 
     bool LogHas(const std::string& part) const { return CountLines(part) > 0; }
