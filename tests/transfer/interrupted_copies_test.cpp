@@ -30,10 +30,6 @@ protected:
         return archive_->Create(spec);
     }
 
-    int64_t Marks() {
-        return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0");
-    }
-
     // The files of ARCHIVE's storage that no component row names, and the
     // component rows that name no file.
     std::pair<std::set<std::string>, std::set<std::string>> StrayFilesAndRows() {

@@ -10,14 +10,7 @@ namespace {
 
 using std::to_string;
 
-class LeftOutTest : public TransferTest {
-protected:
-    int32_t TransferOn(int32_t docNumber, transfer::Attempt attempt) {
-        clock_.Advance(std::chrono::minutes(1));
-        if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
-        return transfer_->TransferDocument("DOCS", "ARCHIVE", docNumber, attempt);
-    }
-};
+using LeftOutTest = TransferTest;
 
 TEST_F(LeftOutTest, OnlyTheStepsACopyCanStandWithoutAreLeftOut) {
     StartProgram();

@@ -14,18 +14,10 @@ using std::to_string;
 
 class TransferPinsTest : public TransferTest {
 protected:
-    int64_t Marks() { return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"); }
-
     // The source's "Copied to" rows.
     int64_t CopiedTo(int32_t source) {
         return Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(source) +
                                  " AND ACTIVITY_TYPE = 0 AND ACTIVITY_DESC LIKE 'Copied to #%'");
-    }
-
-    int32_t TransferOn(int32_t docNumber, transfer::Attempt attempt) {
-        clock_.Advance(std::chrono::minutes(1));
-        if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
-        return transfer_->TransferDocument("DOCS", "ARCHIVE", docNumber, attempt);
     }
 };
 

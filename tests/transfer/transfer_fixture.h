@@ -176,6 +176,17 @@ protected:
         RecordEntry("ARCHIVE", "DOCS", copy, source, transfer::kActivityCopy, "Copied from #" + std::to_string(source));
     }
 
+    // One attempt at a document as the run makes it, its queue row left as
+    // it is.
+    int32_t TransferOn(int32_t docNumber, transfer::Attempt attempt) {
+        clock_.Advance(std::chrono::minutes(1));
+        if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
+        return transfer_->TransferDocument("DOCS", "ARCHIVE", docNumber, attempt);
+    }
+
+    // The arrival marks that stand in ARCHIVE.
+    int64_t Marks() { return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"); }
+
     // A mark in ARCHIVE for the source as it stands, as a killed run leaves
     // it; numbered when docNumber is not 0.
     int32_t MarkArrival(int32_t source, int32_t docNumber) {
