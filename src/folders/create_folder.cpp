@@ -54,13 +54,20 @@ int32_t FolderCreation::Run() {
             return result_;
         }
         for (;;) {
+            // A root folder is found by its name from the DM's save on, long
+            // before it is complete: the marks are read after the search, so
+            // that the claim of the computer making it is seen.
+            int32_t found = parent_ == 0 ? FindBySql() : 0;
             // A creation of this folder that an earlier call left half-done
             // is completed, not begun again beside it.
             if (int32_t resumed = ResumeInterruptedCreation(); resumed != 0) {
                 result_ = resumed > 0 ? resumed : 0;
                 break;
             }
-            if (int32_t found = FindBySql(); found != 0) {
+            if (parent_ != 0) found = FindBySql();
+            // One another computer is still making is waited for, and taken
+            // over should that computer not finish it, as under a parent.
+            if (found != 0 && !MadeUnderClaim(found)) {
                 result_ = found;
                 break;
             }

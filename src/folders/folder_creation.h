@@ -77,6 +77,11 @@ private:
     // completed; 0 when there is none. Marks of folders that stand complete,
     // and claims that made nothing, go on the way.
     int32_t ResumeInterruptedCreation();
+    // Whether the folder found by name may be one whose creation another
+    // computer's claim, as ResumeInterruptedCreation last read the marks,
+    // still holds: its mark names it, or names no folder yet though the
+    // claim has its ticket (the DM may have saved it unnumbered).
+    bool MadeUnderClaim(int32_t folder) const;
     // Whether the mark's creation is anyone's to take up or clear: its own
     // run's, or one that names no run, has gone stale, or was waited for in
     // vain.
@@ -193,6 +198,8 @@ private:
     // in vain, with the computer each named: their creations are dead.
     std::vector<int32_t> waitFor_;
     std::map<int32_t, std::string> waitedOut_;
+    // Other computers' live claims on this folder, as last read.
+    std::vector<FolderMark> makers_;
     bool waitCancelled_ = false;
     bool trusteesCopied_ = false;
     std::vector<std::pair<std::string, dm::Variant>> sourceColumns_;

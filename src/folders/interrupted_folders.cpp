@@ -121,9 +121,13 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
                              " AND " + NamedAs(name_)) > 0;
     };
 
+    makers_.clear();
     for (size_t k = 0; k < marks.size(); ++k) {
         const FolderMark& mark = marks[k];
-        if (!Abandoned(mark)) continue;
+        if (!Abandoned(mark)) {
+            if (mark.Claims() && mayBeThis(mark)) makers_.push_back(mark);
+            continue;
+        }
         int32_t folder = mark.DocNumber;
         if (folder != 0) {
             // Folders made from no source folder share one key, and folders
@@ -189,6 +193,13 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
         return FinishNewFolder() ? result_ : -1;
     }
     return 0;
+}
+
+bool FolderCreation::MadeUnderClaim(int32_t folder) const {
+    for (const FolderMark& m : makers_) {
+        if (m.DocNumber == folder || (m.DocNumber == 0 && m.Ticket != kTicketPending)) return true;
+    }
+    return false;
 }
 
 bool FolderCreation::Abandoned(const FolderMark& mark) const {

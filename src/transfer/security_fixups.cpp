@@ -62,16 +62,15 @@ bool DocumentTransfer::WriteTargetSecurity() {
         }
         return true;
     };
-    // The source's flag and trustees as they are: an open source keeps its
-    // trustee rows beside the row that opens it to everyone, and a secured
-    // one without a trustee arrives closed.
+    // An open source's copy is open to everyone and to nobody else: the one
+    // row for everyone, whatever trustee rows the source still holds. A
+    // secured source without a trustee arrives closed, never open.
     if (v_.SourceSecurityValue == 0) {
         if (!write("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 0 WHERE DOCNUMBER = " + m) || !write(clear) ||
             !write("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255, SYSTEM_ID FROM "
                    "[OWNER].PROFILE WHERE DOCNUMBER = " + m)) {
             return false;
         }
-        if (!v_.TrusteeRows.empty() && !addTrustees(s.ConnectedLibrary->Name())) return false;
     } else {
         const std::string libName = s.ConnectedLibrary->Name();
         p_.ShowStatus("Processing " + Num(static_cast<int64_t>(v_.TrusteeRows.size())) +

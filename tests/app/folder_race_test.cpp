@@ -12,21 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "app/sweep.h"
 #include "dmsim/document_maker.h"
 #include "dmsim/emulator.h"
 #include "dmsim/library_db.h"
 #include "dmsim/site_file.h"
+#include "dmsim/site_folder.h"
 #include "test_support/computers_site.h"
 #include "test_support/process.h"
+#include "test_support/site_snapshot.h"
 #include "test_support/temp_dir.h"
 
 namespace app_test {
@@ -232,6 +238,325 @@ INSTANTIATE_TEST_SUITE_P(Races, FolderRaceTest,
                          ::testing::Values(Case{"RootFolder", {16, 28, 40}, "Jane's Drafts"},
                                            Case{"Subfolders", {5, 17, 29}, "Acme v. Globex"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A computer killed while it makes a new root folder, then another
+// computer's run for another document filed in that folder, then the killed
+// computer's next run. Whatever statement the kill comes at, from the
+// folder's search on, the other computer finishes the folder before it
+// files into it: after its run the folder stands once, complete as a clean
+// creation leaves it (its path, its root entry, its trustees, its history);
+// the killed computer's next run changes nothing of it and files its own
+// copy, and the site is the one the two computers' clean runs leave, one
+// after the other.
+//
+// Each computer's stale-lock age is one minute, so that a wait for a dead
+// computer's creation lasts 15 seconds. By default the public root folder
+// is tried, with the kill at every statement from the folder's search until
+// its creation has ended and at the first statement of each shape after
+// it; DORVANE_ROOT_FOLDER_SWEEP=all tries the private one too, with the kill
+// at every statement from the folder's search on.
+
+struct RootCase {
+    const char* name;
+    int32_t first;   // computer A's document, whose copy makes the folder
+    int32_t second;  // computer B's document, in the same folder
+    const char* folder;
+    bool byDefault;  // tried also in the short form
+};
+
+// The demo's private root folder "Jane's Drafts" holds 16 and 28; 7 and 8
+// are in "Acme Corporation" under the public root folder "Clients".
+const RootCase kRootCases[] = {
+    {"PrivateRoot", 16, 28, "Jane's Drafts", false},
+    {"PublicRoot", 7, 8, "Clients", true},
+};
+
+struct RunOutcome {
+    ProcessResult process;
+    std::string log;
+    std::string standardError;
+};
+
+// A copy of a site and the program run on it as computer PCA or PCB, each
+// with its own settings and temporary folder.
+class TwoComputers {
+public:
+    explicit TwoComputers(const fs::path& from) {
+        dmsim::CopySite(from, Site());
+        for (const char* who : {"PCA", "PCB"}) {
+            fs::create_directories(Own(who) / "home");
+            fs::create_directories(Own(who) / "temp");
+            std::ofstream(Own(who) / "home" / "registry.ini")
+                << "[Dorvane for DodiDida dIRAZ\\\\General]\nStaleLockHours=0.02\n";
+        }
+    }
+
+    RunOutcome Run(const std::string& who, const std::map<std::string, std::string>& extra = {}) {
+        ProcessOptions options = test_support::UnattendedOptions(Site().string(), Own(who), who);
+        for (const auto& [k, v] : extra) options.env[k] = v;
+        for (auto& e : fs::directory_iterator(Own(who) / "temp")) {
+            if (e.path().extension() == ".LOG") fs::remove(e.path());
+        }
+        RunOutcome outcome;
+        // DORVANE_SWEEP_PROGRAM: a copy of the program to try, as for the
+        // sweeps.
+        const std::string program = sweep::Env("DORVANE_SWEEP_PROGRAM");
+        outcome.process = test_support::RunProcess(
+            {program.empty() ? DORVANE_PATH : program, "/S=DOCS", "/T=ARCHIVE", "/G", "/X"}, options);
+        for (auto& e : fs::directory_iterator(Own(who) / "temp")) {
+            if (e.path().extension() == ".LOG") outcome.log += Slurp(e.path());
+        }
+        outcome.standardError = Slurp(Own(who) / "stderr.txt");
+        return outcome;
+    }
+
+    void Queue(int32_t doc) {
+        test_support::RunDmsite({"queue", Site().string(), "DOCS", "ARCHIVE", std::to_string(doc)});
+    }
+
+    // Computer A's settings and temporary folder with the libraries.
+    test_support::SiteSnapshot Snapshot(const std::map<std::string, test_support::SnapshotTaker::Names>& before) {
+        test_support::SnapshotTaker taker(Site(), "2025-01-01");
+        return taker.Take(before, (Own("PCA") / "home").string(), (Own("PCA") / "temp").string());
+    }
+
+    dmsim::LibraryDb& Db(const std::string& library) {
+        auto& db = dbs_[library];
+        if (!db) {
+            const auto spec = dmsim::ReadSiteFile(Site() / dmsim::kSiteFileName);
+            db = std::make_unique<dmsim::LibraryDb>(*spec.Find(library), Site(), nullptr);
+        }
+        return *db;
+    }
+
+    fs::path Site() const { return dir_.path() / "site"; }
+    std::string Scratch(const std::string& name) const { return (dir_.path() / name).string(); }
+
+private:
+    fs::path Own(const std::string& who) const { return dir_.path() / who; }
+
+    test_support::TempDir dir_;
+    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+};
+
+std::string Literal(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return out + "'";
+}
+
+// The target's folders of the name and how each stands, but for its
+// number: its path, whether a root entry carries its name, its trustees,
+// the rows of its history, the items filed in it and where it is filed.
+std::vector<std::string> RootFolder(TwoComputers& site, const std::string& name) {
+    auto& db = site.Db("ARCHIVE");
+    std::vector<std::string> out;
+    const std::string quoted = Literal(name);
+    for (auto& f : db.Query("SELECT F.DOCNUMBER, COALESCE(F.PATH, '') FROM DOCSADM.FOLDER F JOIN DOCSADM.PROFILE P ON "
+                            "P.DOCNUMBER = F.DOCNUMBER WHERE P.DOCNAME = " + quoted)
+                       .rows) {
+        const std::string n = std::to_string(dmsim::AsInt(f[0]));
+        out.push_back("folder, path '" + dmsim::AsText(f[1]) + "'");
+        auto values = [&](const std::string& what, const std::string& sql) {
+            for (auto& r : db.Query(sql).rows) {
+                std::string row = what;
+                for (auto& v : r) row += " " + (dmsim::IsNull(v) ? std::string("NULL") : dmsim::AsText(v));
+                out.push_back(row);
+            }
+        };
+        values("root entry", "SELECT DISPLAYNAME FROM DOCSADM.ROOT_OBJECT WHERE DOCNUMBER = " + n);
+        values("trustee", "SELECT COALESCE(P.USER_ID, G.GROUP_ID, CAST(S.PERSONORGROUP AS TEXT)), S.ACCESSRIGHTS FROM "
+                          "DOCSADM.SECURITY S JOIN DOCSADM.PROFILE R ON R.SYSTEM_ID = S.THING LEFT JOIN DOCSADM.PEOPLE "
+                          "P ON P.SYSTEM_ID = S.PERSONORGROUP LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = "
+                          "S.PERSONORGROUP WHERE R.DOCNUMBER = " + n + " ORDER BY 1");
+        values("rights", "SELECT DEFAULT_RIGHTS FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n);
+        values("history", "SELECT ACTIVITY_TYPE, ACTIVITY_DESC FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                              " ORDER BY 1, 2");
+        values("holds", "SELECT P.DOCNAME FROM DOCSADM.FOLDER_ITEM FI JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = "
+                        "FI.DOCNUMBER WHERE FI.PARENT = " + n + " ORDER BY 1");
+        values("filed in", "SELECT PARENT FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + n);
+    }
+    return out;
+}
+
+// The claims on root folders left in the target.
+int64_t RootFolderMarks(TwoComputers& site) {
+    return dmsim::AsInt(site.Db("ARCHIVE").QueryValue(
+        "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_DESC LIKE 'Folder from #%' AND PAGES = 0"));
+}
+
+// What a case's trials start from and compare with, made once per case:
+// the demo site with A's document queued, A's clean run (its statements),
+// and what A's and then B's clean runs leave.
+struct RootReference {
+    fs::path site;
+    std::map<std::string, test_support::SnapshotTaker::Names> before;
+    std::vector<std::string> statements;  // [k - 1]: the k-th of A's clean run
+    std::vector<std::string> afterBoth;   // the folder after A's run and B's
+    std::string firstCopy;                // the name of A's copy
+    test_support::SiteSnapshot result;
+};
+
+class RootReferences {
+public:
+    static const RootReference& Of(const RootCase& c) {
+        static RootReferences all;
+        auto& r = all.made_[c.name];
+        if (!r) r = all.Make(c);
+        return *r;
+    }
+
+private:
+    std::unique_ptr<RootReference> Make(const RootCase& c) {
+        auto r = std::make_unique<RootReference>();
+        r->site = dir_.path() / c.name;
+        const std::string site = r->site.string();
+        test_support::RunDmsite({"create", site, "--demo"});
+        test_support::RunDmsite({"sql", site, "DOCS",
+                                 "INSERT INTO [OWNER].KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, "
+                                 "INT_VAL) VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'BatchSize', 2, 1)"});
+        test_support::RunDmsite({"queue", site, "DOCS", "ARCHIVE", std::to_string(c.first)});
+        r->before = test_support::SnapshotTaker(r->site, "2025-01-01").ReadNames();
+
+        TwoComputers clean(r->site);
+        const std::string statements = clean.Scratch("statements");
+        const RunOutcome first = clean.Run("PCA", {{"DMSIM_SQL_LOG", statements}});
+        EXPECT_EQ(first.process.exitCode, 0) << first.standardError;
+        std::ifstream in(statements);
+        for (std::string line; std::getline(in, line);) r->statements.push_back(line.substr(line.find('\t') + 1));
+        r->firstCopy = dmsim::AsText(clean.Db("ARCHIVE").QueryValue(
+            "SELECT P.DOCNAME FROM DOCSADM.PROFILE P JOIN DOCSADM.ACTIVITYLOG A ON A.DOCNUMBER = P.DOCNUMBER WHERE "
+            "A.ACTIVITY_TYPE = 0 AND A.ACTIVITY_DESC LIKE 'Copied from%' AND A.REF_DOCUMENT = " +
+            std::to_string(c.first)));
+        clean.Queue(c.second);
+        const RunOutcome second = clean.Run("PCB");
+        EXPECT_EQ(second.process.exitCode, 0) << second.standardError;
+        r->afterBoth = RootFolder(clean, c.folder);
+        r->result = clean.Snapshot(r->before);
+        return r;
+    }
+
+    test_support::TempDir dir_;
+    std::map<std::string, std::unique_ptr<RootReference>> made_;
+};
+
+// The statements of A's clean run a sweep kills at: from the folder's
+// search on; by default those until its creation has ended (its mark gone)
+// and the first of each shape after them.
+bool FullRootSweep() { return sweep::Env("DORVANE_ROOT_FOLDER_SWEEP") == "all"; }
+
+std::vector<int64_t> RootKills(const RootCase& c) {
+    const auto& statements = RootReferences::Of(c).statements;
+    const std::string search = "P.DOCNAME = " + Literal(c.folder);
+    size_t from = 0;
+    while (from < statements.size() && statements[from].find(search) == std::string::npos) ++from;
+    size_t ended = from;
+    const std::regex markGone(
+        "DELETE FROM DOCSADM\\.ACTIVITYLOG WHERE SYSTEM_ID = [0-9]+ AND ACTIVITY_DESC = 'Folder from #");
+    while (ended < statements.size() && !std::regex_search(statements[ended], markGone)) ++ended;
+    EXPECT_LT(ended, statements.size()) << "no creation of the folder in A's clean run";
+    const bool all = FullRootSweep();
+    std::vector<int64_t> ks;
+    std::set<std::string> seen;
+    for (size_t i = from; i < statements.size(); ++i) {
+        const bool firstOfShape = seen.insert(sweep::Shape(statements[i])).second;
+        if (all || i <= ended + 1 || firstOfShape) ks.push_back(static_cast<int64_t>(i) + 1);
+    }
+    return ks;
+}
+
+// One trial: A killed at statement k, B's run, A's next run. Its breaches.
+std::vector<std::string> RootTrial(const RootCase& c, int64_t k) {
+    const RootReference& reference = RootReferences::Of(c);
+    const std::string context = std::string(c.name) + ", A killed at statement " + std::to_string(k) + " (" +
+                                reference.statements[static_cast<size_t>(k - 1)].substr(0, 200) + "): ";
+    std::vector<std::string> breaches;
+    TwoComputers site(reference.site);
+    const RunOutcome killed = site.Run("PCA", {{"DMSIM_CRASH_ON", "Sql.Execute||" + std::to_string(k)}});
+    if (killed.process.exitCode != 137) {
+        breaches.push_back(context + "A was not killed there: it ended " + std::to_string(killed.process.exitCode));
+        return breaches;
+    }
+    site.Queue(c.second);
+    const RunOutcome other = site.Run("PCB");
+    if (other.process.exitCode != 0 || !other.standardError.empty()) {
+        breaches.push_back(context + "B's run ended " + std::to_string(other.process.exitCode) + ": " +
+                           other.standardError.substr(0, 400));
+    }
+    // B found the folder finished, or finished it; its copy is filed in it.
+    const std::vector<std::string> afterB = RootFolder(site, c.folder);
+    const std::vector<std::string>& expected = reference.afterBoth;
+    // A's copy may be filed in it yet or not.
+    auto withoutA = [&](std::vector<std::string> rows) {
+        rows.erase(std::remove(rows.begin(), rows.end(), "holds " + reference.firstCopy), rows.end());
+        return rows;
+    };
+    if (withoutA(afterB) != withoutA(expected)) {
+        breaches.push_back(context + "after B's run the folder stands otherwise than a clean creation leaves it:" +
+                           sweep::Join(afterB) + "\n  rather than" + sweep::Join(expected));
+    }
+    if (RootFolderMarks(site) != 0) breaches.push_back(context + "a claim on the folder is left after B's run");
+
+    const RunOutcome again = site.Run("PCA");
+    if (again.process.exitCode != 0 || !again.standardError.empty()) {
+        breaches.push_back(context + "A's next run ended " + std::to_string(again.process.exitCode) + ": " +
+                           again.standardError.substr(0, 400));
+    }
+    const std::vector<std::string> afterA = RootFolder(site, c.folder);
+    if (afterA != expected) {
+        breaches.push_back(context + "after A's next run the folder stands otherwise:" + sweep::Join(afterA));
+    }
+    const test_support::SiteSnapshot result = site.Snapshot(reference.before);
+    if (!(result == reference.result)) {
+        breaches.push_back(context + "the site differs from the one the clean runs leave:" +
+                           sweep::Join(result.Differences(reference.result)));
+    }
+    return breaches;
+}
+
+constexpr int kRootShards = 6;
+
+struct RootShard {
+    const RootCase* c;
+    int index;
+};
+void PrintTo(const RootShard& s, std::ostream* os) { *os << s.c->name << s.index; }
+
+std::vector<RootShard> RootShards() {
+    std::vector<RootShard> shards;
+    for (const RootCase& c : kRootCases) {
+        for (int i = 0; i < kRootShards; ++i) shards.push_back({&c, i});
+    }
+    return shards;
+}
+
+class HalfMadeRootFolder : public ::testing::TestWithParam<RootShard> {};
+
+TEST_P(HalfMadeRootFolder, AnotherComputerFinishesItBeforeItFilesIntoIt) {
+    const RootShard& shard = GetParam();
+    if (!shard.c->byDefault && !FullRootSweep()) GTEST_SKIP();
+    const RootReference& reference = RootReferences::Of(*shard.c);
+    ASSERT_FALSE(reference.statements.empty());
+    // A's run alone leaves the folder as both runs do, but for B's copy.
+    ASSERT_FALSE(reference.afterBoth.empty());
+    ASSERT_EQ(reference.afterBoth.front(), "folder, path 'Dorvane for DodiDida dIRAZ'");
+    const std::vector<int64_t> kills = RootKills(*shard.c);
+    ASSERT_FALSE(kills.empty());
+    int tried = 0, failures = 0;
+    for (size_t i = static_cast<size_t>(shard.index); i < kills.size(); i += kRootShards) {
+        for (const auto& breach : RootTrial(*shard.c, kills[i])) {
+            ADD_FAILURE() << breach;
+            ++failures;
+        }
+        ++tried;
+    }
+    std::cout << shard.c->name << " shard " << shard.index << ": " << tried << " kills of " << kills.size() << ", "
+              << failures << " breach(es)\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, HalfMadeRootFolder, ::testing::ValuesIn(RootShards()), [](const auto& info) {
+    return std::string(info.param.c->name) + std::to_string(info.param.index);
+});
 
 }  // namespace
 }  // namespace app_test

@@ -252,7 +252,7 @@ TEST_F(FolderClaimTest, ACreationLeftOrNotFinishedIsTakenOver) {
     };
     const Case cases[] = {
         {"killed after the DM made its folder", true, "PC1", killedAtFolderSave, true, false, true, true},
-        {"killed after the DM made its root folder", false, "PC1", killedAtFolderSave, true, false, false, true},
+        {"killed after the DM made its root folder", false, "PC1", killedAtFolderSave, true, false, true, true},
         {"killed before the DM made anything", true, "PC1", killedAtProfileSave, true, false, true, false},
         {"left by a run that failed", true, "PC1", refusedFolderSave, false, false, false, true},
         {"killed long ago", true, "PC1", killedAtFolderSave, true, true, false, true},
@@ -290,15 +290,117 @@ TEST_F(FolderClaimTest, ACreationLeftOrNotFinishedIsTakenOver) {
                   c.waits ? 1u : 0u)
             << LogText();
         EXPECT_EQ(clock_.Now() - start >= std::chrono::minutes(2), c.waits);
-        // A root folder is found by its name before its creation is taken
-        // up: its mark waits for the writer.
-        ExpectOneFolder(c.underParent, name, folder, c.underParent);
+        ExpectOneFolder(c.underParent, name, folder);
 
         // The writer, back, finds the folder.
         program_->run.LockOwnerName = c.writer;
         EXPECT_EQ(folders_->CreateFolder(name, Under(c.underParent), false, "ARCHIVE", source, "DOCS"), folder)
             << LogText();
         ExpectOneFolder(c.underParent, name, folder);
+        NextCase();
+    }
+}
+
+// A root folder is found by its name from the DM's save on. One whose
+// computer was killed before it stood complete is waited for all the same
+// while that computer's claim stands, then taken over as a subfolder is:
+// the call that files into it first completes it (its path, its root entry,
+// its trustees, the DM's rows of its history gone) and leaves no claim. The
+// computer that comes back finds it complete and changes nothing.
+TEST_F(FolderClaimTest, AHalfMadeRootFolderFoundByItsNameIsWaitedForAndCompleted) {
+    struct Case {
+        const char* name;
+        const char* stage;  // where the computer was killed
+    };
+    const Case cases[] = {
+        {"killed before its mark named it", "numbering"},
+        {"killed before its folder object was saved", "folder"},
+        {"killed before its history was cleared", "history"},
+    };
+    // How a public root folder stands, but for its name: its path, whether
+    // its root entry carries its name, its trustees, the rows of its history
+    // and the folders it is filed in.
+    auto state = [&](int32_t folder) {
+        const std::string n = N(folder);
+        std::vector<std::string> rows = {
+            "path " + dmsim::AsText(Db("ARCHIVE").QueryValue("SELECT COALESCE(PATH, '') FROM DOCSADM.FOLDER WHERE "
+                                                             "DOCNUMBER = " + n)),
+            "root entries " + N(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ROOT_OBJECT R JOIN DOCSADM.PROFILE P ON "
+                                                 "P.DOCNUMBER = R.DOCNUMBER WHERE R.DISPLAYNAME = P.DOCNAME AND "
+                                                 "R.DOCNUMBER = " + n)),
+            "history " + N(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n)),
+            "filed " + N(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + n)),
+        };
+        for (const auto& trustee : Trustees("ARCHIVE", folder)) rows.push_back("trustee " + trustee);
+        return rows;
+    };
+    std::string cleanName;
+    const int32_t cleanSource = Source(cleanName);
+    const int32_t clean = folders_->CreateFolder(cleanName, 0, true, "ARCHIVE", cleanSource, "DOCS");
+    ASSERT_NE(clean, 0) << LogText();
+    const auto complete = state(clean);
+    ASSERT_EQ(complete.front(), std::string("path ") + core::kProductName);
+    NextCase();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stage = c.stage;
+        std::string name;
+        const int32_t source = Source(name);
+
+        // Computer PC1, killed: nothing it would write after that point is
+        // written.
+        program_->run.LockOwnerName = "PC1";
+        auto killedBy = [&](const char* statement) {
+            Faults().On(op::kSqlExecute).ForStatement(statement).FailStatement(1205, "Killed");
+        };
+        if (stage == "history") {
+            killedBy("DELETE FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER");
+        } else {
+            if (stage == "numbering") killedBy("UPDATE DOCSADM.ACTIVITYLOG SET DOCNUMBER");
+            Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC");
+        }
+        folders_->CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS");
+        Faults().Clear();
+        const int32_t unfinished = static_cast<int32_t>(Count(
+            "ARCHIVE", "SELECT COALESCE(MAX(DOCNUMBER), 0) FROM DOCSADM.PROFILE WHERE DOCNAME = '" + name + "'"));
+        ASSERT_NE(unfinished, 0);
+        ASSERT_EQ(Marks(), 1);
+        ASSERT_NE(state(unfinished), complete);
+        ClearLog();
+
+        program_->run.LockOwnerName = "PC2";
+        const auto start = clock_.Now();
+        const int32_t folder = folders_->CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS");
+
+        EXPECT_EQ(folder, unfinished) << LogText();
+        EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2)) << LogText();
+        EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
+        const std::string quoted = "\"" + name + "\"";
+        EXPECT_EQ(CountLines("Folder " + quoted + " is being created in library ARCHIVE by computer PC1 - waiting for "
+                             "it"),
+                  1u)
+            << LogText();
+        EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quoted +
+                             " in library ARCHIVE within 120 second(s) - taking its creation over"),
+                  1u);
+        EXPECT_EQ(CountLines("Folder #" + N(folder) + " in library ARCHIVE is the folder " + quoted +
+                             " whose creation computer PC1 did not finish - completing it"),
+                  1u)
+            << LogText();
+        EXPECT_EQ(state(folder), complete) << LogText();
+        ExpectOneFolder(false, name, folder);
+
+        // PC1, back, finds it complete.
+        ClearLog();
+        program_->run.LockOwnerName = "PC1";
+        const auto back = clock_.Now();
+        EXPECT_EQ(folders_->CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS"), folder) << LogText();
+        EXPECT_EQ(clock_.Now(), back);
+        EXPECT_EQ(state(folder), complete);
+        ExpectOneFolder(false, name, folder);
+        program_->run.LockOwnerName = "PC2";
         NextCase();
     }
 }
@@ -433,12 +535,10 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
         EXPECT_EQ(Marks(), 1);
         ClearLog();
 
-        // The same folder: waited for once, then taken over. A root folder
-        // the DM made is found by its name before that.
-        const bool waits = c.underParent || stage != "folder";
+        // The same folder: waited for once, then taken over.
         const int32_t folder = folders_->CreateFolder(spelled, under, false, "ARCHIVE", otherSource, "DOCS");
         ASSERT_NE(folder, 0) << LogText();
-        EXPECT_EQ(clock_.Now() - start >= std::chrono::minutes(2), waits) << LogText();
+        EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2)) << LogText();
         EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
         if (stage == "folder") {
             EXPECT_EQ(folder, unfinished) << LogText();
@@ -449,14 +549,14 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
         } else {
             EXPECT_EQ(CountLines("Folder " + quoted + " is being created in library ARCHIVE by computer PC1 - waiting "
                                  "for it"),
-                      waits ? 1u : 0u)
+                      1u)
                 << LogText();
             EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quoted +
                                  " in library ARCHIVE within 120 second(s) - taking its creation over"),
-                      waits ? 1u : 0u)
+                      1u)
                 << LogText();
         }
-        EXPECT_EQ(CountLines("waiting for it"), waits ? 1u : 0u) << LogText();
+        EXPECT_EQ(CountLines("waiting for it"), 1u) << LogText();
         // One folder of the name in its place.
         EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE P JOIN DOCSADM.FOLDER F ON F.DOCNUMBER = "
                                    "P.DOCNUMBER WHERE UPPER(P.DOCNAME) = '" +
@@ -470,9 +570,8 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
         if (c.underParent) {
             EXPECT_TRUE(FiledIn(folder, parent_));
         }
-        // Gone for good; a root folder's creation found by its name waits
-        // for its writer, as before.
-        EXPECT_EQ(Marks(), waits ? 0 : 1) << LogText();
+        // Gone for good.
+        EXPECT_EQ(Marks(), 0) << LogText();
 
         // Later calls, of any computer, wait no more.
         ClearLog();
@@ -485,8 +584,6 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
         EXPECT_EQ(clock_.Now(), start);
         EXPECT_EQ(CountLines("waiting for it"), 0u) << LogText();
 
-        DropRivalMark(static_cast<int32_t>(Count("ARCHIVE", "SELECT COALESCE(MAX(SYSTEM_ID), 0) FROM "
-                                                            "DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0")));
         program_->run.LockOwnerName = "PC2";
         NextCase();
     }

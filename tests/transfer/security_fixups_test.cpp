@@ -76,11 +76,13 @@ TEST_F(SecurityFixupsTest, TheSecurityTable) {
     }
 }
 
-// The security flag and the trustee rows come over as the source has them,
-// also where the two do not go together: secured without a trustee, the
-// copy is secured with none (closed, not open to everyone); open to
-// everyone with trustee rows, it stays open and keeps the rows.
-TEST_F(SecurityFixupsTest, TheSecurityFlagAndTheTrusteesComeOverAsTheSourceHasThem) {
+// The security flag comes over as the source has it. Secured without a
+// trustee, the copy is secured with none (closed, never open to everyone);
+// open to everyone, the copy is open to everyone and to nobody else,
+// whatever trustee rows the source still holds. A later run leaves the
+// same: the retry of a copy that failed past its security, and a copy made
+// again in place of the earlier one.
+TEST_F(SecurityFixupsTest, TheSecurityFlagComesOverAsTheSourceHasIt) {
     StartProgram();
     auto set = [&](int32_t doc, const std::string& statement) {
         Sql("DOCS", statement + " (SELECT SYSTEM_ID FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + to_string(doc) + ")");
@@ -91,19 +93,37 @@ TEST_F(SecurityFixupsTest, TheSecurityFlagAndTheTrusteesComeOverAsTheSourceHasTh
     const int32_t open = MakeSecured({dmsim::User("JSMITH", 255), dmsim::Group("LEGAL", 45)}, "Open");
     set(open, "UPDATE DOCSADM.PROFILE SET DEFAULT_RIGHTS = 0 WHERE SYSTEM_ID =");
     set(open, "INSERT INTO DOCSADM.SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT 0, 255,");
-    const SecurityCase cases[] = {
-        {"secured without a trustee", closed, "1", {}},
-        {"open to everyone with trustee rows", open, "0", {"0:255", "JSMITH:255", "LEGAL:45"}},
+    struct Case {
+        const char* name;
+        int32_t source;
+        std::vector<std::string> sourceTrustees;
+        std::string defaultRights;
+        std::vector<std::string> trustees;
+    };
+    const Case cases[] = {
+        {"secured without a trustee", closed, {}, "1", {}},
+        {"open to everyone with trustee rows", open, {"0:255", "JSMITH:255", "LEGAL:45"}, "0", {"0:255"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Column("DOCS", c.source, "DEFAULT_RIGHTS"), c.defaultRights);
-        ASSERT_EQ(Trustees("DOCS", c.source), c.trustees);
+        ASSERT_EQ(Trustees("DOCS", c.source), c.sourceTrustees);
+        // The first try fails after the security was written.
+        Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE")
+            .ForStatement("= (SELECT SYSTEM_ID FROM DOCSADM.PEOPLE WHERE USER_ID = 'JSMITH')").Times(1)
+            .FailStatement(1205, "Transaction was deadlocked.");
         ClearLog();
-        const int32_t copy = Transfer(c.source);
-        ASSERT_GT(copy, 0) << LogText();
-        EXPECT_EQ(Column("ARCHIVE", copy, "DEFAULT_RIGHTS"), c.defaultRights);
-        EXPECT_EQ(Trustees("ARCHIVE", copy), c.trustees);
+        EXPECT_EQ(Transfer(c.source), 0) << LogText();
+        Faults().Clear();
+        for (const char* run : {"the retry", "a copy made again"}) {
+            SCOPED_TRACE(run);
+            ClearLog();
+            const int32_t copy = Transfer(c.source);
+            ASSERT_GT(copy, 0) << LogText();
+            EXPECT_EQ(Column("ARCHIVE", copy, "DEFAULT_RIGHTS"), c.defaultRights);
+            EXPECT_EQ(Trustees("ARCHIVE", copy), c.trustees);
+            // One copy: the one made again stands in place of the earlier.
+            EXPECT_EQ(Named("ARCHIVE", c.source == closed ? "Closed" : "Open"), std::vector<int32_t>{copy});
+        }
     }
 }
 
