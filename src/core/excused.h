@@ -17,18 +17,19 @@
 // failed is left out, and only that: one folder (with what hangs under it),
 // one relation, one history entry, one profile value; the whole step where
 // what failed gathers it all (the reads of the source's history or related
-// items). The copy stands without it, an Error line names the document,
-// what it lacks and the failure once the copy stands, the run ends with
-// status 1, and a Move keeps its source, so that nothing the copy lacks is
-// lost. Versions whose files are lost or empty end the same way. Every other step stays checked on every attempt: the profile and
-// its name, versions and files; the trustees and security of the copy
-// (without them it would be open to every user); the lookup entries it
-// enables and disables again (a disabled user would stay enabled); the
-// count of earlier copies (passing for none, it would remove documents of
-// the target by name); the records of the copy in both libraries (the next
-// run finds the copy by them); the source's state and its read-only mark;
-// units of statements, the queue, a run's start. A new entry needs its
-// reason: why the copy can stand without what the step writes.
+// items). The copy stands without it, an Error line names the document, what
+// it lacks and the failure once the copy stands, the run ends with status 1,
+// and a Move keeps its source, so that nothing the copy lacks is lost.
+// Versions whose files are lost or empty end the same way. Every other step
+// stays checked on every attempt: the profile and its name, versions and
+// files; the trustees and security of the copy (without them it would be open
+// to every user); the lookup entries it enables and disables again (a
+// disabled user would stay enabled); the count of earlier copies (passing for
+// none, it would remove documents of the target by name); the records of the
+// copy in both libraries (the next run finds the copy by them); the source's
+// state and its read-only mark; units of statements, the queue, a run's
+// start. A new entry needs its reason: why the copy can stand without what
+// the step writes.
 
 #include <string_view>
 

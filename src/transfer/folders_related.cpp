@@ -164,7 +164,9 @@ std::string DocumentTransfer::FolderItem(const std::string& name) { return "its 
 void DocumentTransfer::DropFolders(std::set<int32_t> dropped) {
     auto& rows = v_.FolderChains;
     while (!dropped.empty()) {
-        std::erase_if(rows, [&](const FolderChainRow& row) { return dropped.count(row.Folder) || dropped.count(row.Child); });
+        std::erase_if(rows, [&](const FolderChainRow& row) {
+            return dropped.count(row.Folder) > 0 || dropped.count(row.Child) > 0;
+        });
         // A folder no row keeps any more leaves its own parents' rows
         // without a child: they go too.
         std::set<int32_t> kept;
