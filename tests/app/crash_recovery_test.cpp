@@ -34,6 +34,7 @@
 
 #include "dmsim/library_db.h"
 #include "dmsim/site_file.h"
+#include "test_support/computers_site.h"
 #include "test_support/process.h"
 #include "test_support/temp_dir.h"
 
@@ -309,15 +310,7 @@ private:
         ASSERT_EQ(RunProcess(argv, options).exitCode, 0) << args.front();
     }
 
-    dmsim::LibraryDb& Db(const std::string& library) {
-        auto& db = dbs_[library];
-        if (!db) {
-            const auto site = dmsim::ReadSiteFile(fs::path(Site()) / dmsim::kSiteFileName);
-            const dmsim::LibrarySpec* spec = site.Find(library);
-            db = std::make_unique<dmsim::LibraryDb>(*spec, fs::path(Site()), nullptr);
-        }
-        return *db;
-    }
+    dmsim::LibraryDb& Db(const std::string& library) { return libraries_.Db(library); }
 
     // A document's versions as "label=contents" in version order.
     std::vector<std::string> Versions(const std::string& library, int32_t doc) {
@@ -333,7 +326,7 @@ private:
     const Mode& mode_;
     test_support::TempDir dir_;
     std::map<int32_t, std::vector<std::string>> sources_;
-    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+    test_support::SiteLibraries libraries_{fs::path(Site())};
 };
 
 class CrashRecoveryTest : public ::testing::TestWithParam<Mode> {};

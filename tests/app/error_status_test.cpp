@@ -113,16 +113,9 @@ protected:
 
 private:
     fs::path Site() const { return dir_.path() / "site"; }
-    dmsim::LibraryDb& Db(const std::string& library) {
-        auto& db = dbs_[library];
-        if (!db) {
-            const auto spec = dmsim::ReadSiteFile(Site() / dmsim::kSiteFileName);
-            db = std::make_unique<dmsim::LibraryDb>(*spec.Find(library), Site(), nullptr);
-        }
-        return *db;
-    }
+    dmsim::LibraryDb& Db(const std::string& library) { return libraries_.Db(library); }
 
-    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+    test_support::SiteLibraries libraries_{Site()};
 };
 
 // The user's primary library, where the start-up reads the options, is

@@ -320,14 +320,7 @@ public:
         return taker.Take(before, (Own("PCA") / "home").string(), (Own("PCA") / "temp").string());
     }
 
-    dmsim::LibraryDb& Db(const std::string& library) {
-        auto& db = dbs_[library];
-        if (!db) {
-            const auto spec = dmsim::ReadSiteFile(Site() / dmsim::kSiteFileName);
-            db = std::make_unique<dmsim::LibraryDb>(*spec.Find(library), Site(), nullptr);
-        }
-        return *db;
-    }
+    dmsim::LibraryDb& Db(const std::string& library) { return libraries_.Db(library); }
 
     fs::path Site() const { return dir_.path() / "site"; }
     std::string Scratch(const std::string& name) const { return (dir_.path() / name).string(); }
@@ -336,7 +329,7 @@ private:
     fs::path Own(const std::string& who) const { return dir_.path() / who; }
 
     test_support::TempDir dir_;
-    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+    test_support::SiteLibraries libraries_{Site()};
 };
 
 std::string Literal(const std::string& text) {

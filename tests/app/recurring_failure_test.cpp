@@ -89,14 +89,7 @@ public:
         return run;
     }
 
-    dmsim::LibraryDb& Db(const std::string& library) {
-        auto& db = dbs_[library];
-        if (!db) {
-            const auto spec = dmsim::ReadSiteFile(Dir() / dmsim::kSiteFileName);
-            db = std::make_unique<dmsim::LibraryDb>(*spec.Find(library), Dir(), nullptr);
-        }
-        return *db;
-    }
+    dmsim::LibraryDb& Db(const std::string& library) { return libraries_.Db(library); }
     int64_t Number(const std::string& library, const std::string& sql) {
         return dmsim::AsInt(Db(library).QueryValue(sql));
     }
@@ -129,7 +122,7 @@ private:
 
     int32_t document_;
     test_support::TempDir dir_;
-    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+    test_support::SiteLibraries libraries_{Dir()};
 };
 
 struct Condition {

@@ -29,6 +29,26 @@ inline void RunDmsite(const std::vector<std::string>& args) {
     ASSERT_EQ(RunProcess(argv, options).exitCode, 0) << args.front();
 }
 
+// The libraries of a site folder as the tests read them, past the program:
+// each opened on first use.
+class SiteLibraries {
+public:
+    explicit SiteLibraries(std::filesystem::path site) : site_(std::move(site)) {}
+
+    dmsim::LibraryDb& Db(const std::string& library) {
+        auto& db = dbs_[library];
+        if (!db) {
+            const auto spec = dmsim::ReadSiteFile(site_ / dmsim::kSiteFileName);
+            db = std::make_unique<dmsim::LibraryDb>(*spec.Find(library), site_, nullptr);
+        }
+        return *db;
+    }
+
+private:
+    std::filesystem::path site_;
+    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+};
+
 // A demo site (dmsite create --demo), made once per process, for tests to
 // copy.
 inline const std::filesystem::path& DemoSite() {
@@ -68,14 +88,7 @@ public:
         return text;
     }
 
-    dmsim::LibraryDb& Db(const std::string& library) {
-        auto& db = dbs_[library];
-        if (!db) {
-            const auto site = dmsim::ReadSiteFile(std::filesystem::path(Dir()) / dmsim::kSiteFileName);
-            db = std::make_unique<dmsim::LibraryDb>(*site.Find(library), std::filesystem::path(Dir()), nullptr);
-        }
-        return *db;
-    }
+    dmsim::LibraryDb& Db(const std::string& library) { return libraries_.Db(library); }
 
     int64_t Value(const std::string& library, const std::string& sql) {
         return dmsim::AsInt(Db(library).QueryValue(sql));
@@ -85,7 +98,7 @@ private:
     std::filesystem::path Own(const std::string& own) const { return dir_.path() / own; }
 
     TempDir dir_;
-    std::map<std::string, std::unique_ptr<dmsim::LibraryDb>> dbs_;
+    SiteLibraries libraries_{dir_.path() / "site"};
 };
 
 }  // namespace test_support
