@@ -36,6 +36,19 @@ protected:
         program_->run.LockOwnerName = "PC2";
     }
 
+    // The wait for PC1's unfinished creation, and its taking over, each
+    // logged once.
+    void ExpectWaitedForPC1(const std::string& quotedName) {
+        EXPECT_EQ(CountLines("Folder " + quotedName + " is being created in library ARCHIVE by computer PC1 - waiting "
+                             "for it"),
+                  1u)
+            << LogText();
+        EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quotedName +
+                             " in library ARCHIVE within 120 second(s) - taking its creation over"),
+                  1u)
+            << LogText();
+    }
+
     // The wait for a claim that never got its ticket, and its taking over,
     // each logged once.
     void ExpectWaitedForATicket(const std::string& quotedName) {
@@ -378,13 +391,7 @@ TEST_F(FolderClaimTest, AHalfMadeRootFolderFoundByItsNameIsWaitedForAndCompleted
         EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2)) << LogText();
         EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
         const std::string quoted = "\"" + name + "\"";
-        EXPECT_EQ(CountLines("Folder " + quoted + " is being created in library ARCHIVE by computer PC1 - waiting for "
-                             "it"),
-                  1u)
-            << LogText();
-        EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quoted +
-                             " in library ARCHIVE within 120 second(s) - taking its creation over"),
-                  1u);
+        ExpectWaitedForPC1(quoted);
         EXPECT_EQ(CountLines("Folder #" + N(folder) + " in library ARCHIVE is the folder " + quoted +
                              " whose creation computer PC1 did not finish - completing it"),
                   1u)
@@ -547,14 +554,7 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
         if (stage == "ticket") {
             ExpectWaitedForATicket(quoted);
         } else {
-            EXPECT_EQ(CountLines("Folder " + quoted + " is being created in library ARCHIVE by computer PC1 - waiting "
-                                 "for it"),
-                      1u)
-                << LogText();
-            EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quoted +
-                                 " in library ARCHIVE within 120 second(s) - taking its creation over"),
-                      1u)
-                << LogText();
+            ExpectWaitedForPC1(quoted);
         }
         EXPECT_EQ(CountLines("waiting for it"), 1u) << LogText();
         // One folder of the name in its place.
