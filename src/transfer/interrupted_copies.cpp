@@ -160,10 +160,13 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
     std::vector<Mark> ended;
     core::GoOn(p_, "TidyTarget", [&] {
         if (!p_.ConnectLibrary(targetLibrary)) return;
-        // Numbered marks only: a copy whose number the mark never learnt is
-        // the next transfer's of its document to judge.
+        // Numbered marks of complete copies only: a copy whose number the
+        // mark never learnt, or one that lacks versions (its source may not
+        // record it yet), is the next transfer's of its document to judge.
         if (!p_.RunSQLAccepted("SELECT SYSTEM_ID, DOCNUMBER, REF_DOCUMENT, ACTIVITY_DESC FROM [OWNER].ACTIVITYLOG "
-                               "WHERE REF_DOCUMENT < 0 AND ACTIVITY_TYPE = 0 AND DOCNUMBER > 0")) {
+                               "WHERE REF_DOCUMENT < 0 AND ACTIVITY_TYPE = 0 AND DOCNUMBER > 0 AND (PAGES IS NULL OR "
+                               "PAGES <> " +
+                               Num(static_cast<int32_t>(CopyState::Incomplete)) + ")")) {
             sql->ReleaseResults();
             return;
         }

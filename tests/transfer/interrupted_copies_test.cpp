@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "dmsim/queue_table.h"
 #include "removal/first_version_name.h"
 #include "transfer/arrival_mark.h"
 #include "transfer_fixture.h"
@@ -295,6 +296,34 @@ TEST_F(InterruptedCopiesTest, AnIncompleteCopyIsNeverFinishedAsComplete) {
     ASSERT_GT(copy, 0) << LogText();
     EXPECT_EQ(Documents("ARCHIVE"), 1);
     EXPECT_EQ(Labels("ARCHIVE", copy), Labels("DOCS", source));
+}
+
+// The start's tidy leaves the mark of a copy that lacks versions, even once
+// its queue row has gone: the source may not record that copy yet, and
+// without the mark a later transfer of the document would build a second
+// copy beside it rather than replace it.
+TEST_F(InterruptedCopiesTest, TheTidyLeavesTheMarkOfAnIncompleteCopy) {
+    StartProgram();
+    dmsim::InstallQueueTable(Db("DOCS"));
+    const int32_t source = MakeDocument();
+    const int32_t partial = MakePartialCopy();
+    RecordEntry("ARCHIVE", "DOCS", partial, source, transfer::kActivityCopy, "Copied from #" + to_string(source));
+    const int32_t mark = MarkArrival(source, partial);
+    ASSERT_TRUE(program_->ConnectLibrary("ARCHIVE"));
+    ASSERT_TRUE(transfer::NoteCopyState(*program_, mark, transfer::CopyState::Incomplete));
+    ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+
+    transfer_->TidyTarget("DOCS", "ARCHIVE");
+    EXPECT_EQ(Marks(), 1);
+
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Documents("ARCHIVE"), 1);
+    EXPECT_EQ(Labels("ARCHIVE", copy), Labels("DOCS", source));
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(source) +
+                                " AND ACTIVITY_DESC LIKE 'Copied to%'"),
+              1);
+    EXPECT_EQ(Marks(), 0);
 }
 
 // A failed transfer takes its mark with it; a finished one leaves none.
