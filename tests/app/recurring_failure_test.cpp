@@ -141,6 +141,11 @@ struct Condition {
 
 void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
 
+// The relations the copy holds in ARCHIVE.
+int64_t Relations(Site& site, int32_t copy) {
+    return site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " + std::to_string(copy));
+}
+
 std::string FileFolders(Site& site, int32_t copy) {
     return std::string(site.Filed(copy, "Acme v. Globex") ? "in Acme v. Globex" : "not in Acme v. Globex") +
            (site.Filed(copy, "Jane's Drafts") ? ", in Jane's Drafts" : ", not in Jane's Drafts");
@@ -165,27 +170,21 @@ const Condition kConditions[] = {
     {"ARelationTheTargetRefuses", {}, "1|INTO DOCSADM.RELATED", "its relation to document #18",
      "INSERT INTO [OWNER].RELATED",
      [](Site& site, int32_t copy) {
-         EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
-                                              std::to_string(copy)),
-                   0);
+         EXPECT_EQ(Relations(site, copy), 0);
          EXPECT_EQ(FileFolders(site, copy), "in Acme v. Globex, in Jane's Drafts");
      }},
     // One relation of two: the other stands.
     {"OneRelationOfTwoTheTargetRefuses", {}, "1|INTO DOCSADM.RELATED", "its relation to document #6",
      "INSERT INTO [OWNER].RELATED",
      [](Site& site, int32_t copy) {
-         EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
-                                              std::to_string(copy)),
-                   1);
+         EXPECT_EQ(Relations(site, copy), 1);
      },
      kTwoRelations},
     {"AFolderPathTheTargetRefuses", {}, "1|FOLDER SET PATH", "its folder \"Clients\"",
      "UPDATE [OWNER].FOLDER SET PATH",
      [](Site& site, int32_t copy) {
          EXPECT_FALSE(site.Filed(copy, "Acme v. Globex"));
-         EXPECT_EQ(site.Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " +
-                                              std::to_string(copy)),
-                   1);
+         EXPECT_EQ(Relations(site, copy), 1);
      }},
     {"AnActivityRowTheTargetRefuses", {}, "1|ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, VERSION_LABEL",
      "its history entry \"Profile created\"",

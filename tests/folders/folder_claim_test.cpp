@@ -39,28 +39,22 @@ protected:
     // The wait for PC1's unfinished creation, and its taking over, each
     // logged once.
     void ExpectWaitedForPC1(const std::string& quotedName) {
-        EXPECT_EQ(CountLines("Folder " + quotedName + " is being created in library ARCHIVE by computer PC1 - waiting "
-                             "for it"),
-                  1u)
-            << LogText();
-        EXPECT_EQ(CountLines("Warning: Computer PC1 has not finished the folder " + quotedName +
-                             " in library ARCHIVE within 120 second(s) - taking its creation over"),
-                  1u)
-            << LogText();
+        ExpectLoggedOnce("Folder " + quotedName + " is being created in library ARCHIVE by computer PC1 - waiting "
+                         "for it");
+        ExpectLoggedOnce("Warning: Computer PC1 has not finished the folder " + quotedName +
+                         " in library ARCHIVE within 120 second(s) - taking its creation over");
     }
 
     // The wait for a claim that never got its ticket, and its taking over,
     // each logged once.
     void ExpectWaitedForATicket(const std::string& quotedName) {
-        EXPECT_EQ(CountLines("Folder " + quotedName + " is claimed in library ARCHIVE by computer PC1, whose claim has "
-                             "no ticket yet - waiting for it"),
-                  1u)
-            << LogText();
-        EXPECT_EQ(CountLines("Warning: The claim of computer PC1 on the folder " + quotedName +
-                             " in library ARCHIVE got no ticket within 120 second(s) - taking its creation over"),
-                  1u)
-            << LogText();
+        ExpectLoggedOnce("Folder " + quotedName + " is claimed in library ARCHIVE by computer PC1, whose claim has no "
+                         "ticket yet - waiting for it");
+        ExpectLoggedOnce("Warning: The claim of computer PC1 on the folder " + quotedName +
+                         " in library ARCHIVE got no ticket within 120 second(s) - taking its creation over");
     }
+
+    void ExpectLoggedOnce(const std::string& line) { EXPECT_EQ(CountLines(line), 1u) << LogText(); }
 
     // A new source folder and the name of its copy, fresh for each case.
     int32_t Source(std::string& name) {
