@@ -10,21 +10,31 @@ std::string OwnUserKey(Program& p) {
            DoubleApostrophes(p.session.ConnectedLibrary->UserId()) + "')";
 }
 
+std::string LatestArrival(const std::string& alias) {
+    return alias + ".SYSTEM_ID = (SELECT MAX(LA.SYSTEM_ID) FROM [OWNER].ACTIVITYLOG LA WHERE LA.DOCNUMBER = " + alias +
+           ".DOCNUMBER AND (LA.ACTIVITY_TYPE = 24 OR (LA.ACTIVITY_TYPE = 0 AND UPPER(LA.ACTIVITY_DESC) LIKE "
+           "'COPIED FROM%')))";
+}
+
 int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers,
-                          const std::string& billedOn) {
+                          const std::vector<MarkColumn>& columns) {
     auto& sql = p.session.PcdSql;
     const int32_t key = sql->GetNextKey("SYSTEMKEY");
     if (key == 0) return 0;
     const std::string now = IsOracle(p.facts.DatabaseEngine) ? "SYSDATE" : "GETUTCDATE()";
     const bool startTime = p.facts.HasActivityStartTime;
     const std::string user = OwnUserKey(p);
+    std::string names, values;
+    for (const auto& column : columns) {
+        names += ", " + column.name;
+        values += ", " + column.value;
+    }
     p.RunSQL("INSERT INTO [OWNER].ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_DESC, ACTIVITY_TYPE, REF_DOCUMENT, "
              "REF_LIBRARY, AUTHOR, TYPIST, PAGES, KEYSTROKES, START_DATE" +
-             std::string(startTime ? ", START_TIME" : "") + (billedOn.empty() ? "" : ", BILLED_ON") + ") VALUES (" +
+             std::string(startTime ? ", START_TIME" : "") + names + ") VALUES (" +
              std::to_string(key) + ", 0, '" + DoubleApostrophes(text) + "', 0, " + std::to_string(refDocument) +
              ", 0, " + user + ", " + user + ", " + std::to_string(numbers.pages) + ", " +
-             std::to_string(numbers.keystrokes) + ", " + now + (startTime ? ", " + now : "") +
-             (billedOn.empty() ? "" : ", " + billedOn) + ")");
+             std::to_string(numbers.keystrokes) + ", " + now + (startTime ? ", " + now : "") + values + ")");
     const bool written = sql->RowsAffected() == 1;
     sql->ReleaseResults();
     return written ? key : 0;

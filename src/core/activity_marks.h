@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -20,6 +21,13 @@ class Program;
 // connected library, for its marks and for finding what the DM wrote for it.
 std::string OwnUserKey(Program& p);
 
+// The condition that the activity row of the given alias is the latest of
+// its document's entries that record where the document came from (a copy's
+// "Copied from #n", a transfer's or move's type 24): the document's own
+// record. The entries of an earlier hop, which a copy's history carries
+// along, are older.
+std::string LatestArrival(const std::string& alias);
+
 // Numbers a mark carries in PAGES and KEYSTROKES, which the program's other
 // entries leave 0: what a caller needs to tell its marks apart.
 struct MarkNumbers {
@@ -27,12 +35,17 @@ struct MarkNumbers {
     int32_t keystrokes = 0;
 };
 
+// A further column a caller keeps in its mark, with its SQL value.
+struct MarkColumn {
+    std::string name;
+    std::string value;
+};
+
 // Writes a mark with the text and REF_DOCUMENT refDocument and the
-// database's time; answers its SYSTEM_ID, 0 when it could not be written.
-// billedOn, when not empty, is the SQL value of a date the caller keeps in
-// the mark's BILLED_ON, which no entry of the program's writes otherwise.
+// database's time, and the further columns given; answers its SYSTEM_ID, 0
+// when it could not be written.
 int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers = {},
-                          const std::string& billedOn = "");
+                          const std::vector<MarkColumn>& columns = {});
 // Points the mark at the new item; false when the row did not change.
 bool NumberActivityMark(Program& p, int32_t markId, int32_t docNumber);
 void DropActivityMark(Program& p, int32_t markId);

@@ -417,6 +417,18 @@ std::string FormatDefault(const DateTime& d) {
     return buf;
 }
 
+std::string FormatIso(const DateTime& d) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second);
+    std::string text = buf;
+    if (d.millisecond != 0) {
+        std::snprintf(buf, sizeof buf, ".%03d", d.millisecond);
+        text += buf;
+    }
+    return text;
+}
+
 std::string ToClientText(const std::string& text) {
     // "YYYY-MM-DD HH:MM:SS.fff"
     if (text.size() == 23 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':' &&

@@ -63,6 +63,9 @@ std::string FormatLocal(TimePoint t);
 std::string FormatDateTime(const DateTime& d);
 // The server's text of a date cast to a text: "Mar  5 2021  2:30PM".
 std::string FormatDefault(const DateTime& d);
+// A date as CONVERT's style 126 gives it: "yyyy-mm-ddThh:mi:ss.mmm", without
+// the milliseconds when they are 0.
+std::string FormatIso(const DateTime& d);
 // A stored date text as the DM client hands it over: to the second. Any
 // other text is returned as it is.
 std::string ToClientText(const std::string& text);

@@ -163,23 +163,33 @@ int32_t DocumentMaker::Create(const DocumentSpec& spec) {
         ++version;
     }
     if (version != spec.versions.end()) profile->OpenForEdit(kOpenVersions + kFlags);
-    for (; version != spec.versions.end(); ++version) {
-        std::string file = StageFile(version->content, version->extension);
-        std::optional<std::string> fifth;
-        int32_t flags = kFlags;
-        if (version->kind == VersionSpec::Kind::Subversion) fifth = std::to_string(version->of);
-        if (version->kind == VersionSpec::Kind::Attachment) fifth = version->label;
-        std::string author = version->author.empty() ? spec.author : version->author;
-        auto added = profile->AddVersion(flags, file, author, author, fifth, version->comment);
-        std::error_code ec;
-        fs::remove(file, ec);
-        if (!added) Refused("cannot add a version to #" + std::to_string(number), profile.get());
-        added->Release(kFlags);
-    }
+    for (; version != spec.versions.end(); ++version) Add(*profile, number, *version, spec.author);
     profile->Close();
     for (int32_t folder : spec.folders) File(number, folder);
     if (!spec.trustees.empty()) SetTrustees(number, spec.trustees);
     return number;
+}
+
+void DocumentMaker::Add(dm::IDmProfile& profile, int32_t number, const VersionSpec& version,
+                        const std::string& documentAuthor) {
+    std::string file = StageFile(version.content, version.extension);
+    std::optional<std::string> fifth;
+    if (version.kind == VersionSpec::Kind::Subversion) fifth = std::to_string(version.of);
+    if (version.kind == VersionSpec::Kind::Attachment) fifth = version.label;
+    std::string author = version.author.empty() ? documentAuthor : version.author;
+    auto added = profile.AddVersion(kFlags, file, author, author, fifth, version.comment);
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (!added) Refused("cannot add a version to #" + std::to_string(number), &profile);
+    added->Release(kFlags);
+}
+
+void DocumentMaker::AddVersion(int32_t docNumber, const VersionSpec& version) {
+    Quiet quiet(*session_);
+    auto profile = Open(docNumber);
+    profile->OpenForEdit(kOpenVersions + kFlags);
+    Add(*profile, docNumber, version, "");
+    profile->Close();
 }
 
 int32_t DocumentMaker::CreateFolder(const std::string& name, int32_t parent, bool isPublic) {

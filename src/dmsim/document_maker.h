@@ -80,6 +80,9 @@ public:
 
     // The new document's number.
     int32_t Create(const DocumentSpec& spec);
+    // Adds a version (a subversion, an attachment) to a document, as a
+    // user saving a new version does.
+    void AddVersion(int32_t docNumber, const VersionSpec& version);
     // The new folder's number; filed under the parent when it is not 0.
     int32_t CreateFolder(const std::string& name, int32_t parent = 0, bool isPublic = false);
     void File(int32_t item, int32_t folder);
@@ -96,6 +99,7 @@ public:
 private:
     class Quiet;
     dm::ProfilePtr Open(int32_t docNumber);
+    void Add(dm::IDmProfile& profile, int32_t number, const VersionSpec& version, const std::string& documentAuthor);
     std::string StageFile(const std::string& content, const std::string& extension);
 
     std::shared_ptr<Session> session_;

@@ -198,7 +198,9 @@ void ModuloFunction(sqlite3_context* ctx, int, sqlite3_value** argv) { Arithmeti
 // dm_cast(value, kind, strict, length): CAST (strict, fails on bad input)
 // and TRY_CAST (NULL on bad input) for DATETIME, INT (32 bits), BIGINT,
 // FLOAT and VARCHAR; DATETEXT is VARCHAR of a value known to be a date;
-// DATEFROMTEXT is DATETIME of a character string, read by the session's
+// DATETEXTISO is the same in style 126 (yyyy-mm-ddThh:mi:ss.mmm, without
+// the milliseconds when they are 0); DATEFROMTEXT is DATETIME of a
+// character string, read by the session's
 // language and date format (DATETIME reads the emulator's stored dates).
 void CastFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int type = sqlite3_value_type(argv[0]);
@@ -285,6 +287,9 @@ void CastFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     if (kind == "DATETEXT" && type == SQLITE_TEXT) {
         if (auto d = ParseDateTime(text)) text = FormatDefault(*d);
+    }
+    if (kind == "DATETEXTISO" && type == SQLITE_TEXT) {
+        if (auto d = ParseDateTime(text)) text = FormatIso(*d);
     }
     // VARCHAR(length): SQL Server cuts the text to the length in characters.
     int64_t length = sqlite3_value_int64(argv[3]);

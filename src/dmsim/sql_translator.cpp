@@ -997,10 +997,21 @@ std::string Translator::Cast(const std::string& name, const std::vector<Range>& 
         value = {b, as};
         type = {as + 1, e};
     } else {
-        if (args.size() == 3) NotSupported(name + " with a style");
-        if (args.size() != 2) Fail(sqlerr::kArgumentCount, "The " + name + " function requires 2 argument(s).");
+        if (args.size() != 2 && args.size() != 3) {
+            Fail(sqlerr::kArgumentCount, "The " + name + " function requires 2 to 3 arguments.");
+        }
         type = args[0];
         value = args[1];
+    }
+    // A style: only 126, a date as text to the millisecond
+    // (yyyy-mm-ddThh:mi:ss.mmm).
+    bool iso = false;
+    if (args.size() == 3 && (name == "CONVERT" || name == "TRY_CONVERT")) {
+        const Range style = args[2];
+        if (style.end - style.begin != 1 || t_[style.begin].kind != TokenKind::Number || t_[style.begin].text != "126") {
+            NotSupported(name + " with a style other than 126");
+        }
+        iso = true;
     }
     if (type.begin >= type.end || t_[type.begin].kind != TokenKind::Word) SyntaxNear(name);
     const std::string& typeName = t_[type.begin].upper;
@@ -1018,9 +1029,10 @@ std::string Translator::Cast(const std::string& name, const std::vector<Range>& 
     for (const auto& rule : kCastTypes) {
         if (rule.type != typeName) continue;
         std::string kind(rule.kind);
+        if (iso && kind != "VARCHAR") NotSupported(name + " of a " + typeName + " with a style");
         if (kind != "VARCHAR") length = "0";
         // A date becomes the server's text of it.
-        else if (IsDate(value)) kind = "DATETEXT";
+        else if (IsDate(value)) kind = iso ? "DATETEXTISO" : "DATETEXT";
         if (kind == "DATETIME" && IsText(value)) kind = "DATEFROMTEXT";
         std::string out = "dm_cast(" + Sequence(value.begin, value.end) + ", '" + kind + "', " + (strict ? "1" : "0") +
                           ", " + length + ")";

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/activity_marks.h"
 #include "core/checked_work.h"
 #include "core/dm_calls.h"
 #include "core/file_paths.h"
@@ -24,8 +25,14 @@ namespace removal {
 namespace {
 
 // Removes document number (not a folder) of the connected library by SQL:
-// its files, folder links, the rows that refer to it and its profile. True
-// only when its PROFILE row is gone afterwards.
+// its folder links, the rows that refer to it and its profile in one unit,
+// then its files. True only when its PROFILE row is gone afterwards.
+//
+// Rows first, files last: a removal cut short leaves either the whole
+// document or files that no row names any more, and those are named in the
+// log before the rows go; never a document whose rows name files that are
+// gone. Nothing is asked of the library between the unit's end and the
+// files' removal.
 bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bool unfinished) {
     const std::string n = std::to_string(number);
     const std::string library = p.ConnectedLibraryName();
@@ -40,31 +47,6 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
     p.WriteLog("Removing document #" + n + " using SQL");
     p.Separator();
 
-    // A metadata-only copy names files of another library, which stay; an
-    // unfinished copy's own files are nobody else's.
-    if (!p.Options().MetadataOnly() || unfinished) {
-        core::GoOn(p, kRemoveDocument, [&] {
-            p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].PROFILE P, [OWNER].COMPONENTS C "
-                     "WHERE P.DOCNUMBER = C.DOCNUMBER AND P.DOCNUMBER = " +
-                     n);
-            const auto files = ReadComponentFiles(p);
-            ComponentFileGuard guard(p, number);
-            for (const auto& [path, name] : files) {
-                if (name.empty()) continue;
-                if (core::EntryExists(path)) {
-                    if (guard.MayRemove(path, name)) p.RemoveFile(path, false);
-                    continue;
-                }
-                // A first-version fix-up killed between renaming the file and
-                // pointing its row at the new name left it under that name.
-                const auto renamed = FirstVersionFileName(name);
-                if (!renamed) continue;
-                const std::string moved = path.substr(0, path.size() - name.size()) + *renamed;
-                if (core::IsNormalFile(moved) && guard.MayRemove(moved, *renamed)) p.RemoveFile(moved, false);
-            }
-        });
-    }
-
     const std::string localItem = LocalLibraryCondition("LIBRARY", library);
     std::vector<int32_t> parents;
     core::GoOn(p, kRemoveDocument, [&] {
@@ -77,25 +59,47 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
         }
         Release(p);
     });
-    // Every row that files the document goes, whichever folder holds it,
-    // with the order of those folders in the same unit: cut short, both stay
-    // as they were and the next removal finds the folders again.
-    if (steps.Failed()) return notRemoved();
-    {
-        core::SqlTransaction unit(p);
+
+    // The files that go with the rows. A metadata-only copy names files of
+    // another library, which stay; an unfinished copy's own files are
+    // nobody else's.
+    std::vector<std::string> files;
+    if (!p.Options().MetadataOnly() || unfinished) {
         core::GoOn(p, kRemoveDocument, [&] {
-            unit.Run("DELETE FROM [OWNER].FOLDER_ITEM WHERE DOCNUMBER = " + n + " AND " + localItem);
+            p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].PROFILE P, [OWNER].COMPONENTS C "
+                     "WHERE P.DOCNUMBER = C.DOCNUMBER AND P.DOCNUMBER = " +
+                     n);
+            const auto named = ReadComponentFiles(p);
+            ComponentFileGuard guard(p, number);
+            for (const auto& [path, name] : named) {
+                if (name.empty()) continue;
+                if (core::EntryExists(path)) {
+                    if (guard.MayRemove(path, name)) files.push_back(path);
+                    continue;
+                }
+                // A first-version fix-up killed between renaming the file and
+                // pointing its row at the new name left it under that name.
+                const auto renamed = FirstVersionFileName(name);
+                if (!renamed) continue;
+                const std::string moved = path.substr(0, path.size() - name.size()) + *renamed;
+                if (core::IsNormalFile(moved) && guard.MayRemove(moved, *renamed)) files.push_back(moved);
+            }
         });
-        for (int32_t parent : parents) folders.SortFolders(parent, p.ConnectedLibraryName());
-        bool done = false;
-        if (!steps.Failed()) core::GoOn(p, kRemoveDocument, [&] { done = unit.Finish(); });
-        if (!done) return notRemoved();
+    }
+    if (steps.Failed()) return notRemoved();
+    if (!files.empty()) {
+        std::string list;
+        for (const auto& file : files) list += (list.empty() ? "" : "; ") + file;
+        p.WriteLog("The files of document #" + n + " in library " + library + " go once its rows are removed: " + list);
+        p.Separator();
     }
 
-    // The rows go as one unit; where the engine commits statement by
-    // statement, the document's own activity rows (which carry the mark of
-    // a copy under construction) go last, so that a removal cut short is
-    // found and finished by the next run.
+    // Every row that files the document goes, whichever folder holds it,
+    // with the order of those folders, and then every other row that refers
+    // to it; where the engine commits statement by statement, the
+    // document's own activity rows (which carry the mark of a copy under
+    // construction) go last, so that a removal cut short is found and
+    // finished by the next run.
     const std::vector<std::string> statements = {
         "DELETE FROM [OWNER].PROJECT WHERE PROFILE_ID = " + n,
         "DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + n + " OR " + LocalRelatedItem2(n, library),
@@ -112,25 +116,39 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
         "DELETE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n,
         "DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n,
     };
-    if (steps.Failed()) return notRemoved();
     {
         // Should a statement fail, none of them stands: the document keeps
-        // what links it to its copies, and a later removal starts afresh.
+        // its folders, its files and what links it to its copies, and a
+        // later removal starts afresh.
         core::SqlTransaction unit(p);
-        for (const auto& statement : statements) core::GoOn(p, kRemoveDocument, [&] { unit.Run(statement); });
-        core::GoOn(p, kRemoveDocument, [&] { unit.Finish(); });
+        core::GoOn(p, kRemoveDocument, [&] {
+            unit.Run("DELETE FROM [OWNER].FOLDER_ITEM WHERE DOCNUMBER = " + n + " AND " + localItem);
+        });
+        for (int32_t parent : parents) folders.SortFolders(parent, p.ConnectedLibraryName());
+        for (const auto& statement : statements) {
+            if (steps.Failed()) break;
+            core::GoOn(p, kRemoveDocument, [&] { unit.Run(statement); });
+        }
+        // The count tells whether the document is really gone, before the
+        // unit ends: a profile that stays keeps its files.
+        std::string count;
+        if (!steps.Failed()) {
+            core::GoOn(p, kRemoveDocument, [&] {
+                p.RunSQL("SELECT COUNT(*) FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n);
+                count = ColumnText(p, 1);
+                Release(p);
+            });
+        }
+        bool done = false;
+        if (!steps.Failed() && !count.empty() && dm::LeadingNumber(count) == 0) {
+            core::GoOn(p, kRemoveDocument, [&] { done = unit.Finish(); });
+        }
+        if (!done) return notRemoved();
     }
 
-    // A statement that failed is only logged; the count tells whether the
-    // document is really gone.
-    std::string count;
-    core::GoOn(p, kRemoveDocument, [&] {
-        p.RunSQL("SELECT COUNT(*) FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n);
-        count = ColumnText(p, 1);
-        Release(p);
-    });
-    if (!count.empty() && dm::LeadingNumber(count) == 0) return true;
-    return notRemoved();
+    // No row names the files any more.
+    for (const auto& file : files) p.RemoveFile(file, false);
+    return true;
 }
 
 // Whether the rows the condition selects are known to be none. A failed
@@ -149,7 +167,8 @@ bool NoRows(core::Program& p, const std::string& table, const std::string& condi
 // connected library, from the activity entry that records its arrival; 0
 // when there is none, -1 when that cannot be read. Entries that record a
 // copy going the other way name the original, which is never the one to
-// remove.
+// remove; nor is a copy of a copy, whose history carries its original's
+// arrival: only a document's latest arrival entry tells where it came from.
 int32_t FindReferenceCopy(core::Program& p, int64_t refNumber, const std::string& refLibrary) {
     p.WriteLog("Identifying the target document number for reference document #" + std::to_string(refNumber) +
                " in library " + refLibrary);
@@ -158,15 +177,16 @@ int32_t FindReferenceCopy(core::Program& p, int64_t refNumber, const std::string
         "REF_DOCUMENT = " + std::to_string(refNumber) +
         " AND REF_LIBRARY = (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
         core::DoubleApostrophes(refLibrary) +
-        "') AND (ACTIVITY_TYPE = 24 OR (ACTIVITY_TYPE = 0 AND UPPER(ACTIVITY_DESC) LIKE 'COPIED FROM%'))";
+        "') AND (ACTIVITY_TYPE = 24 OR (ACTIVITY_TYPE = 0 AND UPPER(ACTIVITY_DESC) LIKE 'COPIED FROM%')) AND " +
+        core::LatestArrival("A");
     double found = 0;
     core::GoOn(p, kRemoveDocument, [&] {
-        p.RunSQL("SELECT DOCNUMBER FROM [OWNER].ACTIVITYLOG WHERE " + arrival);
+        p.RunSQL("SELECT A.DOCNUMBER FROM [OWNER].ACTIVITYLOG A WHERE " + arrival);
         found = ColumnNumber(p, 1);
         Release(p);
     });
     if (found >= 1 && found <= INT32_MAX) return static_cast<int32_t>(found);
-    return NoRows(p, "ACTIVITYLOG", arrival) ? 0 : -1;
+    return NoRows(p, "ACTIVITYLOG A", arrival) ? 0 : -1;
 }
 
 // Removes the document (or, by reference, its copy) from the connected

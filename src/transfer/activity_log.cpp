@@ -43,6 +43,10 @@ bool DocumentTransfer::FetchActivityLog() {
                  "LEFT OUTER JOIN [OWNER].APPS D ON D.SYSTEM_ID = A.APPLICATION "
                  "LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES E ON E.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " +
                  n;
+    // The program's own marks (arrival_mark.h) are no history: a mark
+    // carried into another library would name a copy there that is none.
+    statement += " AND (A.ACTIVITY_TYPE IS NULL OR A.ACTIVITY_TYPE <> 0 OR A.REF_DOCUMENT IS NULL OR "
+                 "A.REF_DOCUMENT >= 0)";
     if (oracle && limit > 0) statement += " AND ROWNUM <= " + dm::FormatWhole(limit);
     // The transfer's own entries stay behind; every other row goes along,
     // also one without a type or a description.
@@ -143,14 +147,27 @@ bool DocumentTransfer::CopyActivityLog() {
             }
         }
         if (fromList.empty() && whereList.empty()) continue;
-        // A row whose people or application the target does not know
-        // writes nothing and stays behind; a refused one is history lost,
-        // and only that row once the refusal recurs (core/excused.h).
+        // A row whose people, application or library the target does not
+        // know writes nothing and stays behind, as a trustee the target does
+        // not know does; a refused one is history lost, and only that row
+        // once the refusal recurs (core/excused.h).
         const std::string insert = "INSERT INTO [OWNER].ACTIVITYLOG " + columnList + ")  " + values.Text() +
                                    extraValues + " FROM " + fromList + " WHERE " + whereList;
-        if (!LeaveOutRecurring(core::LeftOut::kHistory,
-                               [&] { return WriteOrFail(insert, "an Activitylog entry of the copy"); }, {},
-                               "its history entry \"" + description + "\"")) {
+        const auto copyRow = [&] {
+            const auto written = Write(insert);
+            if (!written) {
+                Refused("an Activitylog entry of the copy");
+                return false;
+            }
+            if (*written == 0) {
+                p_.WriteLog("Warning: The history entry \"" + description + "\" of document #" + Num(v_.DocNumber) +
+                            " is not copied to document #" + m + " in library " + libName +
+                            " - its author, typist, application or library is not known there");
+                p_.Separator();
+            }
+            return true;
+        };
+        if (!LeaveOutRecurring(core::LeftOut::kHistory, copyRow, {}, "its history entry \"" + description + "\"")) {
             return false;
         }
     }
@@ -228,22 +245,23 @@ bool DocumentTransfer::ClearDmActivity() {
 // transfer ends), one recorded nowhere is removed and built again. A Move
 // records itself before its source goes, so that a retry finds the copy and
 // only removes the source. The retry that finishes a recorded copy writes
-// only the source's entry, and only when it is missing.
-bool DocumentTransfer::WriteTransferEntries(bool targetRecorded) {
+// only the source's entry, and only when the source records the copy in no
+// way yet.
+bool DocumentTransfer::WriteTransferEntries(bool targetRecorded, std::optional<EntryKind> kind) {
     targetRecorded = targetRecorded || v_.FinishOnly;
-    const auto options = p_.Options();
+    const EntryKind entries = kind ? *kind : RunEntryKind();
     const std::string n = Num(v_.DocNumber);
     const std::string m = Num(v_.TargetDocNumber);
     const std::string& s = v_.SourceLibrary;
     const std::string& t = v_.TargetLibrary;
     int32_t outType = kActivityTransferredOut, inType = kActivityTransferredIn;
     std::string outText, inText;
-    if (options.Transfer()) {
+    if (entries == EntryKind::Transfer) {
         p_.WriteLog("Document #" + n + " was transferred to " + t + " and will be NOT removed from library " + s +
                     " (if it exists)");
         outText = "Transferred to " + t;
         inText = "Transferred from " + s;
-    } else if (options.Copy()) {
+    } else if (entries == EntryKind::Copy) {
         p_.WriteLog("Document #" + n + " was copied to " + t + " and will NOT be removed from library " + s +
                     " (if it exists)");
         outType = inType = kActivityCopy;
@@ -253,14 +271,15 @@ bool DocumentTransfer::WriteTransferEntries(bool targetRecorded) {
         outText = kMovedTo + t;
         inText = "Moved from " + s;
     }
-    // A source that records the copy already (or the outdated copy whose
-    // number the new one took over) gets no second entry.
+    // A source that records the copy already, in whatever mode (or the
+    // outdated copy whose number the new one took over), gets no second
+    // entry.
     auto sourceRecords = [&] {
         if ((!targetRecorded && v_.OutdatedCopy == 0) || !Connect(s)) return false;
         return Scalar("SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON "
-                      "RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " + n + " AND A.ACTIVITY_TYPE = " +
-                      Num(outType) + " AND A.REF_DOCUMENT = " + m + " AND RL.LIBRARY_NAME = '" +
-                      core::DoubleApostrophes(t) + "'")
+                      "RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " + n + " AND A.ACTIVITY_TYPE IN (" +
+                      Num(kActivityCopy) + ", " + Num(kActivityTransferredOut) + ") AND A.REF_DOCUMENT = " + m +
+                      " AND RL.LIBRARY_NAME = '" + core::DoubleApostrophes(t) + "'")
                    .ToLong() > 0;
     };
     const bool recorded =
@@ -274,6 +293,18 @@ bool DocumentTransfer::WriteTransferEntries(bool targetRecorded) {
         return false;
     }
     return true;
+}
+
+DocumentTransfer::EntryKind DocumentTransfer::EarlierCopyEntries() const {
+    const EntryKind kind = RunEntryKind();
+    return kind == EntryKind::Move ? EntryKind::Copy : kind;
+}
+
+DocumentTransfer::EntryKind DocumentTransfer::RunEntryKind() const {
+    const auto options = p_.Options();
+    if (options.Transfer()) return EntryKind::Transfer;
+    if (options.Copy()) return EntryKind::Copy;
+    return EntryKind::Move;
 }
 
 }  // namespace transfer

@@ -19,12 +19,28 @@ std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber)
     return "Arriving from #" + Num(docNumber) + " of " + sourceLibrary;
 }
 
+int32_t CopyNameKey(const std::string& name) {
+    // FNV-1a over the name as the library compares it.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : core::Upper(core::Trim(name))) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return static_cast<int32_t>(hash % 2147483646u) + 1;
+}
+
 int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber,
-                         const std::string& sourceEdited) {
-    const std::string edited = core::TrimSpace(sourceEdited);
+                         const SourceEdits& edits, const std::string& copyName) {
     return core::WriteActivityMark(p, -static_cast<int64_t>(docNumber),
-                                   ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber)), {},
-                                   edited.empty() ? "" : SqlDate(core::IsOracle(p.facts.DatabaseEngine), edited));
+                                   ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber)),
+                                   {0, CopyNameKey(copyName)},
+                                   {{"ELAPSED_TIME", DaySerialText(DaySerial(edits.Content))},
+                                    {"TYPE_TIME", DaySerialText(DaySerial(edits.Profile))}});
+}
+
+bool SameEdits(const ArrivalMark& mark, const SourceEdits& now) {
+    return mark.EditsKnown && SameInstant(mark.ContentEdited, DaySerial(now.Content)) &&
+           SameInstant(mark.ProfileEdited, DaySerial(now.Profile));
 }
 
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state) {
@@ -43,16 +59,24 @@ bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber) {
 std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& sourceLibrary, int32_t docNumber) {
     auto& sql = p.session.PcdSql;
     const std::string text = ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber));
-    p.RunSQL("SELECT SYSTEM_ID, DOCNUMBER, BILLED_ON, PAGES FROM [OWNER].ACTIVITYLOG WHERE ACTIVITY_TYPE = 0 AND "
-             "REF_DOCUMENT = " +
+    p.RunSQL("SELECT SYSTEM_ID, DOCNUMBER, ELAPSED_TIME, TYPE_TIME, KEYSTROKES, PAGES FROM [OWNER].ACTIVITYLOG "
+             "WHERE ACTIVITY_TYPE = 0 AND REF_DOCUMENT = " +
              Num(-static_cast<int64_t>(docNumber)) + " AND ACTIVITY_DESC = '" + core::DoubleApostrophes(text) +
              "' ORDER BY SYSTEM_ID");
     std::vector<ArrivalMark> marks;
     if (sql->RowCount() > 0) {
         do {
-            marks.push_back({sql->ColumnValue(1).ToLong(), sql->ColumnValue(2).ToLong(),
-                             core::TrimSpace(sql->ColumnValue(3).ToText()),
-                             static_cast<CopyState>(sql->ColumnValue(4).ToLong())});
+            ArrivalMark mark;
+            mark.SystemId = sql->ColumnValue(1).ToLong();
+            mark.DocNumber = sql->ColumnValue(2).ToLong();
+            mark.EditsKnown = !sql->ColumnValue(3).IsBlank() && !sql->ColumnValue(4).IsBlank();
+            if (mark.EditsKnown) {
+                mark.ContentEdited = sql->ColumnValue(3).ToDouble();
+                mark.ProfileEdited = sql->ColumnValue(4).ToDouble();
+            }
+            mark.NameKey = sql->ColumnValue(5).ToLong();
+            mark.State = static_cast<CopyState>(sql->ColumnValue(6).ToLong());
+            marks.push_back(mark);
         } while (sql->NextRow());
     }
     sql->ReleaseResults();
@@ -65,32 +89,41 @@ std::string CountCopyRecords(int32_t targetDoc, const std::string& sourceLibrary
     return "SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON RL.SYSTEM_ID = "
            "A.REF_LIBRARY WHERE A.DOCNUMBER = " + std::to_string(targetDoc) +
            " AND A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT = " + std::to_string(sourceDoc) +
-           " AND RL.LIBRARY_NAME = '" + core::DoubleApostrophes(sourceLibrary) + "'";
+           " AND RL.LIBRARY_NAME = '" + core::DoubleApostrophes(sourceLibrary) + "' AND " +
+           core::LatestArrival("A");
 }
 
-std::vector<int32_t> DocumentsCreatedAfter(core::Program& p, int32_t markId, const std::vector<std::string>& names) {
+std::vector<int32_t> DocumentsCreatedAfter(core::Program& p, const ArrivalMark& mark,
+                                           const std::vector<std::string>& names) {
     auto& sql = p.session.PcdSql;
-    std::string list;
-    for (const auto& docName : names) {
-        const std::string name = core::Upper(core::Trim(docName));
-        if (name.empty()) continue;
-        list += (list.empty() ? "'" : ", '") + core::DoubleApostrophes(name) + "'";
+    std::string nameCondition;
+    if (mark.NameKey == 0) {
+        std::string list;
+        for (const auto& docName : names) {
+            const std::string name = core::Upper(core::Trim(docName));
+            if (name.empty()) continue;
+            list += (list.empty() ? "'" : ", '") + core::DoubleApostrophes(name) + "'";
+        }
+        nameCondition = list.empty() ? " AND (P.DOCNAME IS NULL OR P.DOCNAME = '')"
+                                     : " AND UPPER(P.DOCNAME) IN (" + list + ")";
     }
-    const std::string nameCondition =
-        list.empty() ? "(P.DOCNAME IS NULL OR P.DOCNAME = '')" : "UPPER(P.DOCNAME) IN (" + list + ")";
     // The DM's own rows of a new profile carry the program's user and a key
     // drawn after the mark's; a copy that got as far as its own mark or its
     // arrival entry is no leftover of this kind.
-    p.RunSQL("SELECT DISTINCT A.DOCNUMBER FROM [OWNER].ACTIVITYLOG A, [OWNER].PROFILE P WHERE P.DOCNUMBER = "
+    p.RunSQL("SELECT DISTINCT A.DOCNUMBER, P.DOCNAME FROM [OWNER].ACTIVITYLOG A, [OWNER].PROFILE P WHERE P.DOCNUMBER = "
              "A.DOCNUMBER AND A.SYSTEM_ID > " +
-             Num(markId) + " AND A.ACTIVITY_TYPE NOT IN (0, 24, 25) AND A.TYPIST = " + core::OwnUserKey(p) + " AND " +
+             Num(mark.SystemId) + " AND A.ACTIVITY_TYPE NOT IN (0, 24, 25) AND A.TYPIST = " + core::OwnUserKey(p) +
              nameCondition +
              " AND NOT EXISTS (SELECT B.SYSTEM_ID FROM [OWNER].ACTIVITYLOG B WHERE B.DOCNUMBER = A.DOCNUMBER AND "
              "B.ACTIVITY_TYPE IN (0, 24)) ORDER BY A.DOCNUMBER");
     std::vector<int32_t> found;
     if (sql->RowCount() > 0) {
         do {
-            if (int32_t number = sql->ColumnValue(1).ToLong(); number > 0) found.push_back(number);
+            const int32_t number = sql->ColumnValue(1).ToLong();
+            // The name the killed run gave the copy, whatever the source is
+            // called now.
+            const bool named = mark.NameKey == 0 || CopyNameKey(sql->ColumnValue(2).ToText()) == mark.NameKey;
+            if (number > 0 && named && (found.empty() || found.back() != number)) found.push_back(number);
         } while (sql->NextRow());
     }
     sql->ReleaseResults();

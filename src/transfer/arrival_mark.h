@@ -13,11 +13,19 @@
 // rows that refer to a local document ever takes it for something else.
 //
 // It also keeps what a later run needs to judge a copy it finds: the
-// source's last edit the copy was built from (BILLED_ON), so that a copy of
-// a source edited since is built again rather than finished; and, in PAGES,
-// what the copy lacks (CopyState), so that no run finishes a copy without
-// versions as complete, nor removes the source of a Move whose copy lacks
-// anything.
+// source's content and profile edit dates the copy was built from, as day
+// serials to the millisecond (ELAPSED_TIME, TYPE_TIME), so that a copy of a
+// source edited since is built again rather than finished; a fingerprint of
+// the name the copy was given (KEYSTROKES), so that a profile the DM saved
+// before the mark learnt its number is found whatever the source is called
+// since; and, in PAGES, what the copy lacks (CopyState), so that no run
+// finishes a copy without versions as complete, nor removes the source of a
+// Move whose copy went without something.
+//
+// A mark is written before the document it names exists: one whose
+// SYSTEM_ID is above the profile's it names was not written for that
+// document (an earlier build carried marks along with a copy's history)
+// and is no mark of this library's.
 
 #include <cstdint>
 #include <string>
@@ -33,27 +41,46 @@ enum class CopyState {
     Complete = 0,
     // Without versions of its source: never finished as complete.
     Incomplete = 1,
-    // Without something the source holds, all the same the archive's copy:
-    // a Move keeps its source.
+    // Without something a failure that recurred left out, all the same the
+    // archive's copy: a Move keeps its source.
     Lacking = 2,
+};
+
+// The source's edit dates a copy is built from, as read to the precision
+// the server keeps (date_values.h).
+struct SourceEdits {
+    std::string Content;  // LAST_EDIT_DATE
+    std::string Profile;  // LAST_PRF_EDIT_DATE
 };
 
 struct ArrivalMark {
     int32_t SystemId = 0;
     int32_t DocNumber = 0;  // 0: the DM had not yet numbered the new document
-    std::string SourceEdited;  // the source's last edit the copy was built from; "" when unknown
+    // The source's edit dates the copy was built from, as day serials (-1:
+    // the source had none); unknown in a mark of an earlier build.
+    bool EditsKnown = false;
+    double ContentEdited = -1;
+    double ProfileEdited = -1;
+    int32_t NameKey = 0;  // CopyNameKey of the copy's name; 0 when unknown
     CopyState State = CopyState::Complete;
 };
 
 // The mark's description; names the source library and document.
 std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber);
 
+// A fingerprint of a document name, whatever its case and outer blanks;
+// never 0.
+int32_t CopyNameKey(const std::string& name);
+
 // Writes a mark in the connected (target) library for document docNumber of
-// sourceLibrary, whose last edit (the later of its content and profile edit
-// dates, as read) was sourceEdited; answers its SYSTEM_ID, 0 when it could
-// not be written.
+// sourceLibrary, as edited when the copy is built from it, for a copy to be
+// named copyName; answers its SYSTEM_ID, 0 when it could not be written.
 int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int32_t docNumber,
-                         const std::string& sourceEdited);
+                         const SourceEdits& edits, const std::string& copyName);
+// Whether the source, as edited now, is as the mark says its copy was built
+// from it: both dates equal to the millisecond. A mark that does not know
+// says no.
+bool SameEdits(const ArrivalMark& mark, const SourceEdits& now);
 // Notes on the mark what its copy lacks; false when the row did not change.
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state);
 // Points the mark at the new document; false when the row did not change.
@@ -63,13 +90,18 @@ std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& s
 void DropArrivalMark(core::Program& p, int32_t markId);
 // Counts the entries in the connected (target) library that record its
 // document targetDoc as the copy, transfer or move of document sourceDoc of
-// sourceLibrary.
+// sourceLibrary by its own record: the latest entry that records where the
+// document came from. An entry of an earlier hop, which a copy's history
+// carries along, does not count.
 std::string CountCopyRecords(int32_t targetDoc, const std::string& sourceLibrary, int32_t sourceDoc);
 
 // Documents the DM created in the connected library after the mark was
-// written, under the program's own user, that carry one of the names (no
-// name, when all are empty) and are no copy of anything: what a run killed
-// between the profile's save and the numbering of its mark left behind.
-std::vector<int32_t> DocumentsCreatedAfter(core::Program& p, int32_t markId, const std::vector<std::string>& names);
+// written, under the program's own user, that are no copy of anything and
+// carry the name the mark keeps the fingerprint of; for a mark of an earlier
+// build, one of the names given (no name, when all are empty): what a run
+// killed between the profile's save and the numbering of its mark left
+// behind.
+std::vector<int32_t> DocumentsCreatedAfter(core::Program& p, const ArrivalMark& mark,
+                                           const std::vector<std::string>& names);
 
 }  // namespace transfer

@@ -1,5 +1,6 @@
 #include "transfer/date_values.h"
 
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 
@@ -40,6 +41,28 @@ int64_t MinuteBoundaries(const dm::Variant& from, const dm::Variant& to) {
     auto a = core::ReadDateText(from.ToText());
     auto b = core::ReadDateText(to.ToText());
     return Minutes(b ? *b : zero) - Minutes(a ? *a : zero);
+}
+
+std::string ExactDateColumn(int32_t databaseEngine, const std::string& column) {
+    constexpr int32_t kSybase = 6;
+    if (databaseEngine == kSybase || core::IsOracle(databaseEngine)) return column;
+    // Style 126: yyyy-mm-ddThh:mi:ss.mmm.
+    return "CONVERT(VARCHAR(23), " + column + ", 126)";
+}
+
+double DaySerial(const std::string& text) {
+    const auto d = core::ReadDateText(core::TrimSpace(text));
+    if (!d) return -1;
+    const int64_t ms = ((static_cast<int64_t>(d->hour) * 60 + d->minute) * 60 + d->second) * 1000 + d->millisecond;
+    return static_cast<double>(core::DayCount(d->year, d->month, d->day)) + static_cast<double>(ms) / 86400000.0;
+}
+
+bool SameInstant(double a, double b) { return std::llround(a * 86400000.0) == std::llround(b * 86400000.0); }
+
+std::string DaySerialText(double serial) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.10f", serial);
+    return text;
 }
 
 bool LaterDate(const std::string& a, const std::string& b) {

@@ -30,4 +30,19 @@ int64_t MinuteBoundaries(const dm::Variant& from, const dm::Variant& to);
 // that is no date (an empty one included) lies before every date.
 bool LaterDate(const std::string& a, const std::string& b);
 
+// The select-list item that reads a date column of the connected library to
+// the precision its server keeps: the SQL object hands a date back in whole
+// seconds, so on SQL Server, which keeps milliseconds, the column is read as
+// text; Oracle and Sybase are read as they are.
+std::string ExactDateColumn(int32_t databaseEngine, const std::string& column);
+
+// A date text as a day serial (days since 30 December 1899, the time of day
+// as the fraction), the form a FLOAT column keeps it in to the millisecond;
+// -1 for a text that is no date, an empty one included.
+double DaySerial(const std::string& text);
+// Whether two day serials name the same millisecond.
+bool SameInstant(double a, double b);
+// A day serial as the statement writes it, exact to the millisecond.
+std::string DaySerialText(double serial);
+
 }  // namespace transfer

@@ -192,24 +192,37 @@ bool DocumentTransfer::CollectRelatedItems() {
             RelatedRow row;
             row.Item1 = sql->ColumnValue(1).ToLong();
             row.Item2 = sql->ColumnValue(2).ToLong();
-            if (row.Item1 == n || row.Item2 == n) found.push_back({row, sql->ColumnValue(3).ToLong()});
+            const int32_t remote = sql->ColumnValue(3).ToLong();
+            // A row whose second item is a document of another library that
+            // bears the same number is no relation of this document's.
+            if (row.Item1 == n || (row.Item2 == n && remote <= 0)) found.push_back({row, remote});
         } while (sql->NextRow());
     }
     sql->ReleaseResults();
     const std::string sourceName = p_.ConnectedLibraryName();
     for (auto& [row, remote] : found) {
         row.Library = v_.SourceLibrary;
+        const int32_t other = row.Item1 == n ? row.Item2 : row.Item1;
         // A relation whose library cannot be read is the one left out.
         bool read = true;
         LeaveOutRecurring(core::LeftOut::kRelations, [&] {
             if (remote > 0) {
-                const std::string name =
+                const std::string name = core::Trim(
                     Scalar("SELECT LIBRARY_NAME FROM [OWNER].REMOTE_LIBRARIES WHERE SYSTEM_ID = " + Num(remote))
-                        .ToText();
-                row.Library = name.empty() ? sourceName : name;
+                        .ToText());
+                // A library the source cannot name: the other document is
+                // none of the source's, and no library can be told for it.
+                if (name.empty()) {
+                    p_.WriteLog("Warning: The relation of document #" + Num(n) + " of library " + sourceName +
+                                " to document #" + Num(other) + " names a library that library " + sourceName +
+                                " does not list in REMOTE_LIBRARIES - its copy is not related to it");
+                    p_.Separator();
+                    read = false;
+                }
+                row.Library = name;
             }
             return true;
-        }, [&] { read = false; }, RelationItem(row.Item1 == n ? row.Item2 : row.Item1));
+        }, [&] { read = false; }, RelationItem(other));
         if (read) v_.RelatedRows.push_back(row);
     }
     return true;
@@ -400,16 +413,11 @@ bool DocumentTransfer::RelinkRelatedItems() {
         if (!made) return true;
         if (*made == 0) {
             // The target cannot name the other document's library: the copy
-            // goes without the relation, which the source keeps; a Move
-            // keeps its source for it.
-            ++v_.RelationsNotMade;
-            const bool move = p_.Options().Move();
-            // A Move left undone fails the run all the same.
-            if (move) ++v_.StepsLeftOut;
-            p_.WriteLog(std::string(move ? "Error: " : "Warning: ") + "Document #" + m + " in library " + t +
-                        " is not related to document #" + Num(other) + " of library " + library + " - library " +
-                        library + " is not listed in REMOTE_LIBRARIES of library " + t +
-                        (move ? "; document #" + n + " stays in library " + v_.SourceLibrary : ""));
+            // goes without the relation, as it goes without a trustee or a
+            // history entry the target does not know.
+            p_.WriteLog("Warning: Document #" + m + " in library " + t + " is not related to document #" +
+                        Num(other) + " of library " + library + " - library " + library +
+                        " is not listed in REMOTE_LIBRARIES of library " + t);
             p_.Separator();
             return true;
         }

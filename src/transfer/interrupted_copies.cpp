@@ -27,30 +27,49 @@ bool DocumentTransfer::RepairInterruptedCopies() {
     for (const auto& mark : marks) {
         if (mark.DocNumber == 0) {
             // Killed around the profile's save: the DM may have made the
-            // document before the mark learnt its number.
-            if (!Connect(v_.SourceLibrary)) return false;
-            p_.RunSQL("SELECT DOCNAME FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n);
-            const bool sourceFound = p_.session.PcdSql->RowCount() > 0;
-            const std::string name = p_.session.PcdSql->ColumnValue(1).ToText();
-            p_.session.PcdSql->ReleaseResults();
-            if (!Connect(t)) return false;
-            if (sourceFound) {
+            // document before the mark learnt its number. The mark knows the
+            // name it was given; one of an earlier build does not, and the
+            // copy is looked for under the names the source gives it now.
+            std::vector<std::string> names;
+            if (mark.NameKey == 0) {
+                if (!Connect(v_.SourceLibrary)) return false;
+                Read("SELECT DOCNAME FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n);
+                const bool sourceFound = p_.session.PcdSql->RowCount() > 0;
+                const std::string name = p_.session.PcdSql->ColumnValue(1).ToText();
+                p_.session.PcdSql->ReleaseResults();
+                if (!Connect(t)) return false;
+                if (!sourceFound) {
+                    p_.WriteLog("Warning: A run was interrupted while it created a copy of document #" + n +
+                                " of library " + v_.SourceLibrary + " in library " + t +
+                                ", and the document is gone from its library - a profile it left cannot be "
+                                "identified");
+                    p_.Separator();
+                    DropArrivalMark(p_, mark.SystemId);
+                    continue;
+                }
                 // Named as the copy would be, with or without the library's
                 // name: the option may have changed since.
-                const std::vector<std::string> names = {CopyName(name, false), CopyName(name, true)};
-                for (int32_t doc : DocumentsCreatedAfter(p_, mark.SystemId, names)) {
-                    if (!RemoveInterruptedCopy(doc)) return false;
-                }
-            } else {
-                p_.WriteLog("Warning: A run was interrupted while it created a copy of document #" + n + " of library " +
-                            v_.SourceLibrary + " in library " + t +
-                            ", and the document is gone from its library - a profile it left cannot be identified");
-                p_.Separator();
+                names = {CopyName(name, false), CopyName(name, true)};
+            }
+            for (int32_t doc : DocumentsCreatedAfter(p_, mark, names)) {
+                if (!RemoveInterruptedCopy(doc)) return false;
             }
             DropArrivalMark(p_, mark.SystemId);
             continue;
         }
-        if (ProfileExists(mark.DocNumber) && IsCopyOfSource(mark.DocNumber)) {
+        const dm::Variant profileKey =
+            Scalar("SELECT SYSTEM_ID FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(mark.DocNumber));
+        if (!profileKey.IsBlank() && profileKey.ToLong() < mark.SystemId) {
+            // Written after the document it names was made: a mark an earlier
+            // build carried along with a copy's history, no mark of a copy
+            // of this source. Neither it nor that document is this run's.
+            p_.WriteLog("Note: Document #" + Num(mark.DocNumber) + " in library " + t +
+                        " carries a mark of a copy of document #" + n + " of library " + v_.SourceLibrary +
+                        " that was not written for it - both are left as they are");
+            p_.Separator();
+            continue;
+        }
+        if (!profileKey.IsBlank() && IsCopyOfSource(mark.DocNumber)) {
             // Recorded here. One that lacks versions was being recorded as
             // the earlier copy it is: that is finished, and the transfer goes
             // on to build a complete one.
@@ -78,7 +97,6 @@ bool DocumentTransfer::RepairInterruptedCopies() {
                 continue;
             }
             v_.FinishOnly = true;
-            v_.FinishLacking = mark.State == CopyState::Lacking;
             v_.MarkState = mark.State;
             v_.TargetDocNumber = mark.DocNumber;
             v_.ArrivalMarkId = mark.SystemId;
@@ -93,19 +111,20 @@ bool DocumentTransfer::RepairInterruptedCopies() {
 
 std::optional<bool> DocumentTransfer::SourceUnchangedSince(const ArrivalMark& mark) {
     if (!Connect(v_.SourceLibrary)) return std::nullopt;
-    Read("SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber));
+    const int32_t engine = p_.facts.DatabaseEngine;
+    Read("SELECT " + ExactDateColumn(engine, "LAST_EDIT_DATE") + ", " + ExactDateColumn(engine, "LAST_PRF_EDIT_DATE") +
+         " FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber));
     auto& sql = p_.session.PcdSql;
     const bool found = sql->RowCount() > 0;
-    const std::string contentEdited = sql->ColumnValue(1).ToText();
-    const std::string profileEdited = sql->ColumnValue(2).ToText();
+    const SourceEdits now{sql->ColumnValue(1).ToText(), sql->ColumnValue(2).ToText()};
     sql->ReleaseResults();
     if (!Connect(v_.TargetLibrary)) return std::nullopt;
     // A Move that removed its source left only the mark.
     if (!found) return true;
-    // Edited only when an edit date moved past the one the copy was built
-    // from, to the millisecond: a profile edit leaves the content's date as
-    // it was, and an edit may come within the same minute.
-    if (!LaterDate(contentEdited, mark.SourceEdited) && !LaterDate(profileEdited, mark.SourceEdited)) return true;
+    // Unchanged only when both edit dates are the ones the copy was built
+    // from, to the precision the server keeps: a profile edit leaves the
+    // content's date as it was, and an edit may come within the same second.
+    if (SameEdits(mark, now)) return true;
     p_.WriteLog("Document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
                 " was edited since its copy #" + Num(mark.DocNumber) + " in library " + v_.TargetLibrary +
                 " was made - it is copied anew");
@@ -120,7 +139,7 @@ bool DocumentTransfer::RecordIncompleteCopy(const ArrivalMark& mark) {
                 " without all its versions, left by an earlier run - recording it as such");
     p_.Separator();
     const int32_t kept = std::exchange(v_.TargetDocNumber, mark.DocNumber);
-    const bool recorded = WriteTransferEntries(true);
+    const bool recorded = WriteTransferEntries(true, EarlierCopyEntries());
     v_.TargetDocNumber = kept;
     if (!recorded || !Connect(t)) return false;
     DropArrivalMark(p_, mark.SystemId);

@@ -71,28 +71,46 @@ bool DocumentTransfer::LostVersionsLeftOut() const {
            v_.VersionsMissed() == static_cast<int32_t>(v_.LostVersionFiles.size());
 }
 
-bool DocumentTransfer::CopyLacks() const {
-    return v_.StepsLeftOut > 0 || v_.FilingFailures > 0 || v_.RelationsNotMade > 0;
-}
+bool DocumentTransfer::LeftOutSomething() const { return v_.StepsLeftOut > 0; }
 
 bool DocumentTransfer::KeepMovedSource() {
+    p_.WriteLog("Document #" + Num(v_.DocNumber) + " was NOT removed from library " + v_.SourceLibrary);
+    p_.Separator();
+    return RecordMoveAs(false);
+}
+
+bool DocumentTransfer::RecordAsMoved() { return RecordMoveAs(true); }
+
+// The copy's entries in either library, a Move's turned into a Copy's or the
+// other way round; the source's entry first: it is the one a later run reads.
+bool DocumentTransfer::RecordMoveAs(bool moved) {
     const std::string n = Num(v_.DocNumber);
     const std::string m = Num(v_.TargetDocNumber);
-    p_.WriteLog("Document #" + n + " was NOT removed from library " + v_.SourceLibrary);
-    p_.Separator();
-    // The Move's entries in either library, turned into a Copy's.
-    auto recordAsCopy = [&](const std::string& library, const std::string& doc, const std::string& ref,
-                            int32_t type, const std::string& moved, const std::string& copied) {
+    struct Entry {
+        int32_t type;
+        std::string text;
+        bool prefix;  // the text is the description's beginning
+    };
+    auto turn = [&](const std::string& library, const std::string& doc, const std::string& ref, const Entry& from,
+                    const Entry& to) {
         if (!Connect(library)) return false;
-        return WriteOrFail("UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_TYPE = " + Num(kActivityCopy) +
-                               ", ACTIVITY_DESC = '" + core::DoubleApostrophes(copied) + "' WHERE DOCNUMBER = " + doc +
-                               " AND REF_DOCUMENT = " + ref + " AND ACTIVITY_TYPE = " + Num(type) +
-                               " AND ACTIVITY_DESC LIKE '" + core::DoubleApostrophes(moved) + "%'",
+        const std::string text = ActivityDescription(p_, to.text);
+        return WriteOrFail("UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_TYPE = " + Num(to.type) + ", ACTIVITY_DESC = '" +
+                               core::DoubleApostrophes(text) + "' WHERE DOCNUMBER = " + doc +
+                               " AND REF_DOCUMENT = " + ref + " AND ACTIVITY_TYPE = " + Num(from.type) +
+                               " AND ACTIVITY_DESC " + (from.prefix ? "LIKE '" : "= '") +
+                               core::DoubleApostrophes(from.text) + (from.prefix ? "%'" : "'"),
                            "the entry of the copy of the source it keeps");
     };
-    // The source's entry first: it is the one a later run reads.
-    return recordAsCopy(v_.SourceLibrary, n, m, kActivityTransferredOut, kMovedTo, "Copied to #" + m) &&
-           recordAsCopy(v_.TargetLibrary, m, n, kActivityTransferredIn, "Moved from ", "Copied from #" + n);
+    const Entry movedTo{kActivityTransferredOut, kMovedTo + v_.TargetLibrary, false};
+    const Entry movedFrom{kActivityTransferredIn, "Moved from " + v_.SourceLibrary, false};
+    const Entry copiedTo{kActivityCopy, "Copied to #" + m, false};
+    const Entry copiedFrom{kActivityCopy, "Copied from #" + n, false};
+    if (moved) {
+        return turn(v_.SourceLibrary, n, m, copiedTo, movedTo) && turn(v_.TargetLibrary, m, n, copiedFrom, movedFrom);
+    }
+    return turn(v_.SourceLibrary, n, m, {kActivityTransferredOut, kMovedTo, true}, copiedTo) &&
+           turn(v_.TargetLibrary, m, n, {kActivityTransferredIn, "Moved from ", true}, copiedFrom);
 }
 
 }  // namespace transfer

@@ -4,6 +4,7 @@
 // goes last of all.
 
 #include "core/program.h"
+#include "transfer/date_values.h"
 #include "core/sql_text.h"
 #include "forms/main_window.h"
 #include "removal/removal.h"
@@ -33,21 +34,61 @@ bool DocumentTransfer::VerifyMove() {
     return false;
 }
 
-// A copy that lacks a version replaces no earlier copy: the earlier one
-// stays and the new one goes. Once the versions' lost files are left out,
-// it replaces an earlier copy that holds no more versions than it does.
-bool DocumentTransfer::KeepCompleteEarlierCopies() {
-    if (!v_.IncompleteCopy()) return true;
+bool DocumentTransfer::EditedAfterSource(int32_t copy) {
+    const std::string& t = v_.TargetLibrary;
+    Read("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy));
+    auto& sql = p_.session.PcdSql;
+    const bool found = sql->RowCount() > 0;
+    const dm::Variant copyEdited = sql->ColumnValue(1);
+    sql->ReleaseResults();
+    if (!found || MinuteBoundaries(v_.SourceLastEditDate, copyEdited) <= 0) return false;
+    p_.WriteLog("Document #" + Num(copy) + " in library " + t + " was edited more recently than document #" +
+                Num(v_.DocNumber) + " in library " + v_.SourceLibrary);
+    p_.Separator();
+    v_.TransferResult = -1;
+    v_.TargetDocNumber = copy;
+    return true;
+}
+
+// Whichever way an earlier copy was found (the source's record, a mark, the
+// name), one edited in the target after its source is the archive's own
+// work: it stays, and the document is done with it. A copy its mark names
+// that the source does not record yet (the run that made it was cut short)
+// is recorded now, so that no later run builds a second copy beside it.
+bool DocumentTransfer::KeepEditedEarlierCopies() {
     if (!Connect(v_.TargetLibrary)) return false;
-    const bool lostLeftOut = LostVersionsLeftOut();
-    auto versions = [&](int32_t doc) {
-        return Scalar("SELECT COUNT(*) FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + Num(doc)).ToLong();
-    };
     for (int32_t copy : v_.ReplacedCopies) {
-        if (!ProfileExists(copy)) continue;
-        if (lostLeftOut && versions(copy) <= versions(v_.TargetDocNumber)) continue;
-        Fail("Error: " + Num(v_.VersionsMissed()) + " version(s) of document #" +
-             Num(v_.DocNumber) + " could not be copied - document #" + Num(copy) + " in library " +
+        // FindEarlierCopy judged the one the source records.
+        if (copy == v_.EarlierCopy || !EditedAfterSource(copy)) continue;
+        if (copy == v_.OutdatedCopy && !WriteTransferEntries(true, EarlierCopyEntries())) return false;
+        v_.TransferResult = -1;
+        v_.TargetDocNumber = copy;
+        return false;
+    }
+    return true;
+}
+
+// An earlier copy makes way only for a copy that holds all it holds: each
+// of its versions whose file is not empty, by label, with a file that is not
+// empty either; never judged by their count. One the new copy lacks (the
+// source lost its file, or the version) keeps the earlier copy, and the new
+// one goes.
+bool DocumentTransfer::KeepEarlierCopiesTheNewOneLacks() {
+    if (v_.ReplacedCopies.empty()) return true;
+    if (!Connect(v_.TargetLibrary)) return false;
+    const auto held = VersionFiles(v_.TargetDocNumber);
+    for (int32_t copy : v_.ReplacedCopies) {
+        std::string lacking;
+        for (const auto& [label, size] : VersionFiles(copy)) {
+            const auto found = held.find(label);
+            if (size > 0 && (found == held.end() || found->second <= 0)) {
+                lacking += (lacking.empty() ? "" : ", ") + label;
+            }
+        }
+        if (lacking.empty()) continue;
+        Fail("Error: Document #" + Num(copy) + " in library " + v_.TargetLibrary + " holds version(s) " + lacking +
+             " of document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " that its new copy #" +
+             Num(v_.TargetDocNumber) + " lacks or holds without a file - document #" + Num(copy) + " in library " +
              v_.TargetLibrary + " stays as its copy");
         return false;
     }

@@ -114,14 +114,20 @@ bool DocumentTransfer::ChooseTargetNumber() {
         p_.Separator();
         return !Cancelled();
     };
-    if (v_.EarlierCopy > 0) {
-        // The earlier copy's number: taken over once the new document stands
-        // and the copy (when it is still there) has made way.
-        v_.WantedNumber = v_.EarlierCopy;
-        if (v_.EarlierCopyConfirmed &&
-            std::find(v_.ReplacedCopies.begin(), v_.ReplacedCopies.end(), v_.EarlierCopy) == v_.ReplacedCopies.end()) {
-            v_.ReplacedCopies.push_back(v_.EarlierCopy);
-        }
+    if (v_.EarlierCopyConfirmed &&
+        std::find(v_.ReplacedCopies.begin(), v_.ReplacedCopies.end(), v_.EarlierCopy) == v_.ReplacedCopies.end()) {
+        v_.ReplacedCopies.push_back(v_.EarlierCopy);
+    }
+    // The number of the copy the new one replaces, however it was found: the
+    // one the source records, else the one its mark names, else one that
+    // carries its name.
+    int32_t replaced = v_.EarlierCopy;
+    if (replaced <= 0) replaced = v_.OutdatedCopy;
+    if (replaced <= 0 && !v_.ReplacedCopies.empty()) replaced = v_.ReplacedCopies.front();
+    if (replaced > 0) {
+        // Taken over once the new document stands and the copy (when it is
+        // still there) has made way.
+        v_.WantedNumber = replaced;
         if (!announce(v_.WantedNumber)) return false;
     } else if (!p_.Options().RetainNumber()) {
         p_.WriteLog("NOT keeping the same number for document #" + n + " - getting a new document number");
@@ -357,7 +363,8 @@ bool DocumentTransfer::CreateTargetProfile() {
     NoteCreationTime();
     // The mark comes first, so that whatever the DM creates from here on is
     // found again should the run be killed.
-    v_.ArrivalMarkId = WriteArrivalMark(p_, v_.SourceLibrary, v_.DocNumber, v_.SourceEdited);
+    v_.ArrivalMarkId =
+        WriteArrivalMark(p_, v_.SourceLibrary, v_.DocNumber, v_.SourceEdited, v_.DocumentName.ToText());
     if (v_.ArrivalMarkId == 0) {
         p_.WriteLog("Error: Unable to record the arrival of document #" + Num(v_.DocNumber) + " in library " +
                     libName + " - cannot continue");

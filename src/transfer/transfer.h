@@ -16,7 +16,7 @@
 // transfer first removes the half-built copies such marks name.
 //
 // Steps live in files by concern: transfer_driver.cpp (entry, skip rules,
-// earlier copy, end and rollback), interrupted_copies.cpp,
+// earlier copy, end and rollback), copy_check.cpp, interrupted_copies.cpp,
 // source_reading.cpp, source_versions.cpp, target_profile.cpp,
 // target_versions.cpp, metadata_only.cpp, security_fixups.cpp,
 // activity_log.cpp, folders_related.cpp and replacement.cpp (the point of
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -96,6 +97,21 @@ private:
     // its copy lacks anything.
     bool EndMove();
 
+    // ---- What stands (copy_check.cpp) ------------------------------------------
+    // The versions of a document of the connected library by label (upper
+    // case), each with the size of its file: -1 when it has none.
+    std::map<std::string, int64_t> VersionFiles(int32_t docNumber);
+    // The folders a document of the connected library is filed in, one entry
+    // each: the names from a root folder down to it (upper case, separated
+    // by "\"), one for each way up.
+    std::vector<std::set<std::string>> FolderPaths(int32_t docNumber);
+    // Whether the copy that stands in the target holds all of the source as
+    // it stands: every version with its file (by label and size), a filing
+    // in each of its folders (when folders are processed), a relation to
+    // each document it is related to whose library the target knows. What
+    // it lacks goes into lacks; false when that could not be read.
+    bool CopyHoldsSource(std::vector<std::string>& lacks);
+
     // ---- Steps a recurring failure leaves out (left_out.cpp) -------------------
     // Runs a step, or one item of a step, whose failure the copy can stand
     // without (core/excused.h) and answers as it does. On an attempt that
@@ -119,12 +135,14 @@ private:
     // versions are missing only because their files are lost stands without
     // them.
     bool LostVersionsLeftOut() const;
-    // The copy lacks something the source holds: a Move keeps its source.
-    bool CopyLacks() const;
-    // A Move whose copy went without a step keeps its source, and its
-    // entries say it was copied: no later run takes the source for one
-    // whose removal alone is left.
+    // A failure that recurred left something out of the copy: a Move keeps
+    // its source.
+    bool LeftOutSomething() const;
+    // A Move that keeps its source: the copy's entries say it was copied.
     bool KeepMovedSource();
+    // The copy's entries as a Move's, before its source goes.
+    bool RecordAsMoved();
+    bool RecordMoveAs(bool moved);
 
     // ---- Copies a killed run left behind (interrupted_copies.cpp) -------------
     bool RepairInterruptedCopies();
@@ -206,9 +224,16 @@ private:
     void NoteSkippedVersions();
     void NoteCreationTime();
     bool ClearDmActivity();
-    // Records the copy in both libraries; when the target records it already,
-    // only the source, and there only when it does not yet.
-    bool WriteTransferEntries(bool targetRecorded = false);
+    // The entries a transfer writes: a Copy's, a Transfer's or a Move's.
+    enum class EntryKind { Copy, Transfer, Move };
+    EntryKind RunEntryKind() const;
+    // The entries of an earlier copy recorded while the source stays: a
+    // Move's are a Copy's.
+    EntryKind EarlierCopyEntries() const;
+    // Records the copy in both libraries, as the run's mode records it or
+    // as kind says; when the target records it already, only the source,
+    // and there only when it does not yet.
+    bool WriteTransferEntries(bool targetRecorded = false, std::optional<EntryKind> kind = std::nullopt);
 
     // ---- Folders and related items (folders_related.cpp) -----------------------
     bool CollectFolderChain();
@@ -226,7 +251,11 @@ private:
 
     // ---- Replacing earlier copies, the Move (replacement.cpp) ------------------
     bool VerifyMove();
-    bool KeepCompleteEarlierCopies();
+    // Whether the target's copy was edited after its source, by a minute
+    // boundary; then the transfer ends with it as the result.
+    bool EditedAfterSource(int32_t copy);
+    bool KeepEditedEarlierCopies();
+    bool KeepEarlierCopiesTheNewOneLacks();
     bool ReplaceEarlierCopies();
     bool RenumberTarget();
     bool HasRowsUnder(int32_t docNumber);

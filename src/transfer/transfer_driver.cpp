@@ -96,11 +96,6 @@ void DocumentTransfer::RunSteps() {
     if (v_.SourceRowFound && !Go(FindEarlierCopy())) return;
     if (!Go(OpenSourceProfile())) return;
     if (move && !Go(MaySourceBeRemoved())) return;
-    if (v_.OnlySourceRemovalLeft) {
-        if (!Go(RemoveMovedSource())) return;
-        FinishTransfer();
-        return;
-    }
 
     if (!Go(ReadSourceColumns())) return;
     if (Cancelled()) return;
@@ -140,6 +135,7 @@ void DocumentTransfer::RunSteps() {
     // The target: the new document is built next to whatever stands there.
     if (!Go(NameTheCopy())) return;
     if (!Go(RemoveSameNamedDocuments())) return;
+    if (!Go(KeepEditedEarlierCopies())) return;
     if (!Go(ChooseTargetNumber())) return;
     if (!Go(ChooseProfileForm())) return;
     EnableLookupEntries();
@@ -167,7 +163,7 @@ void DocumentTransfer::RunSteps() {
     // The new document stands complete: earlier copies make way for it,
     // then the source learns where it went.
     if (!Go(VerifyMove())) return;
-    if (!Go(KeepCompleteEarlierCopies())) return;
+    if (!Go(KeepEarlierCopiesTheNewOneLacks())) return;
     if (!Go(ReplaceEarlierCopies())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return ClearDmActivity(); }))) return;
     if (LostVersionsLeftOut()) {
@@ -181,7 +177,7 @@ void DocumentTransfer::RunSteps() {
         // it is until a complete copy stands. Its mark says so first: a run
         // cut short while it is recorded never finishes it as complete.
         if (!Go(NoteMarkState(CopyState::Incomplete))) return;
-        if (!Go(WriteTransferEntries())) return;
+        if (!Go(WriteTransferEntries(false, EarlierCopyEntries()))) return;
         // Without its mark it is an earlier copy, replaced next time.
         if (v_.ArrivalMarkId != 0) DropArrivalMark(p_, v_.ArrivalMarkId);
         v_.ArrivalMarkId = 0;
@@ -190,10 +186,10 @@ void DocumentTransfer::RunSteps() {
              " of its version(s) - it will be tried again");
         return;
     }
-    // A Move whose copy lacks something keeps its source: the mark says so
-    // before the Move is recorded, so that a run cut short after it keeps
-    // the source too.
-    if (move && CopyLacks() && !Go(NoteMarkState(CopyState::Lacking))) return;
+    // A copy that went without something a recurring failure left out
+    // keeps the source of a Move, in this run or any that finishes it: the
+    // mark says so before the copy is recorded.
+    if (LeftOutSomething() && !Go(NoteMarkState(CopyState::Lacking))) return;
     if (!Go(WriteTransferEntries())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return RelinkRelatedItems(); }))) return;
     if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return RemoveFromSourceFolders(); }))) return;
@@ -214,13 +210,32 @@ bool DocumentTransfer::NoteMarkState(CopyState state) {
     return true;
 }
 
-// The mark stays until the queue row ends, as a Copy's does: a removal cut
-// short is finished by the next run only when the source is as the copy was
-// built from it.
+// The source of a Move goes only when the copy that stands in the target
+// holds all of it (CopyHoldsSource) and nothing of it was left out; checked
+// here, whichever path got the Move this far. Otherwise it stays, recorded
+// as copied, and the run tells why. The mark stays until the queue row ends,
+// as a Copy's does: a removal cut short is finished by the next run only
+// when the source is as the copy was built from it.
 bool DocumentTransfer::EndMove() {
     if (!p_.Options().Move()) return true;
-    if (CopyLacks() || v_.FinishLacking) return NoteMarkState(CopyState::Lacking) && KeepMovedSource();
-    return RemoveMovedSource();
+    std::vector<std::string> lacks;
+    if (LeftOutSomething() || v_.MarkState == CopyState::Lacking) {
+        lacks.push_back("what a failure that recurred left out of it");
+    } else if (!CopyHoldsSource(lacks)) {
+        return false;
+    }
+    if (lacks.empty()) {
+        // A copy recorded as a Copy's, by this run or an earlier one, is a
+        // Move's from here on.
+        if (v_.FinishOnly && !RecordAsMoved()) return false;
+        return RemoveMovedSource();
+    }
+    std::string what;
+    for (const auto& lack : lacks) what += (what.empty() ? "" : "; ") + lack;
+    p_.WriteLog("Error: Document #" + Num(v_.DocNumber) + " is NOT moved and stays in library " + v_.SourceLibrary +
+                ": its copy #" + Num(v_.TargetDocNumber) + " in library " + v_.TargetLibrary + " lacks " + what);
+    p_.Separator();
+    return KeepMovedSource();
 }
 
 void DocumentTransfer::FinishRecordedCopy() {
@@ -247,7 +262,11 @@ void DocumentTransfer::FinishRecordedCopy() {
     v_.SourceRowFound = true;
     v_.SourceReadOnly = readOnly;
     if (readOnly || options.TakeReadOnlyDate()) v_.SourceReadOnlyDate = date.empty() ? NowText() : date;
-    if (!Go(WriteTransferEntries())) return;
+    // Recorded as copied until the source goes (EndMove).
+    if (!Go(WriteTransferEntries(true, EarlierCopyEntries()))) return;
+    // A Copy that finishes a Move's copy keeps the source: its entries say
+    // it was copied.
+    if (options.Copy() && !Go(RecordMoveAs(false))) return;
     using core::LeftOut;
     if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return CollectRelatedItems(); },
                               [&] { v_.RelatedRows.clear(); }))) {
@@ -310,16 +329,16 @@ bool DocumentTransfer::ApplySkipRules() {
 
     v_.ProfileFound = false;
     if (!PutBackCheckOuts()) return false;
-    Read("SELECT P.LAST_EDIT_DATE, P.STATUS, A.APPLICATION, P.PD_OBJ_TYPE, P.LAST_PRF_EDIT_DATE FROM [OWNER].PROFILE P "
-         "LEFT OUTER JOIN [OWNER].APPS A ON A.SYSTEM_ID = P.APPLICATION WHERE P.DOCNUMBER = " +
+    const int32_t engine = p_.facts.DatabaseEngine;
+    Read("SELECT P.LAST_EDIT_DATE, P.STATUS, A.APPLICATION, P.PD_OBJ_TYPE, " +
+         ExactDateColumn(engine, "P.LAST_EDIT_DATE") + ", " + ExactDateColumn(engine, "P.LAST_PRF_EDIT_DATE") +
+         " FROM [OWNER].PROFILE P LEFT OUTER JOIN [OWNER].APPS A ON A.SYSTEM_ID = P.APPLICATION WHERE P.DOCNUMBER = " +
          Num(n));
     v_.SourceLastEditDate = sql->ColumnValue(1);
     v_.SourceStatus = sql->ColumnValue(2).ToLong();
     v_.SourceObjectType = dm::LeadingNumber(sql->ColumnValue(4).ToText());
     v_.SourceApplication = sql->ColumnValue(3);
-    const std::string contentEdited = sql->ColumnValue(1).ToText();
-    const std::string profileEdited = sql->ColumnValue(5).ToText();
-    v_.SourceEdited = LaterDate(profileEdited, contentEdited) ? profileEdited : contentEdited;
+    v_.SourceEdited = {sql->ColumnValue(5).ToText(), sql->ColumnValue(6).ToText()};
     const int32_t rows = sql->RowCount();
     sql->ReleaseResults();
     if (rows == 0) return true;
@@ -465,14 +484,11 @@ bool DocumentTransfer::FindEarlierCopy() {
     const std::string& t = v_.TargetLibrary;
     p_.ShowStatus("Determining whether document #" + Num(n) + " has already been transferred to library " + t);
     p_.Separator();
-    Read("SELECT A.REF_DOCUMENT, A.ACTIVITY_TYPE, A.ACTIVITY_DESC FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN "
-         "[OWNER].REMOTE_LIBRARIES RL ON RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " +
+    Read("SELECT A.REF_DOCUMENT FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON "
+         "RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER = " +
          Num(n) + " AND A.ACTIVITY_TYPE IN (0, 25) AND RL.LIBRARY_NAME = '" + core::DoubleApostrophes(t) + "'");
-    bool movedThere = false;
     if (sql->RowCount() >= 1) {
         v_.EarlierCopy = sql->ColumnValue(1).ToLong();
-        movedThere = sql->ColumnValue(2).ToLong() == kActivityTransferredOut &&
-                     core::Upper(sql->ColumnValue(3).ToText()).rfind(core::Upper(kMovedTo), 0) == 0;
         p_.WriteLog("Document # " + Num(n) + " was previously processed to # " + Num(v_.EarlierCopy) + " in library " +
                     t);
     } else {
@@ -497,31 +513,7 @@ bool DocumentTransfer::FindEarlierCopy() {
             v_.EarlierCopy = 0;
         } else {
             v_.EarlierCopyConfirmed = true;
-            const dm::Variant copyEdited =
-                Scalar("SELECT LAST_EDIT_DATE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.EarlierCopy));
-            // A copy whose mark showed it outdated is replaced whatever its
-            // dates say.
-            const bool outdated = v_.EarlierCopy == v_.OutdatedCopy;
-            const int64_t newer = outdated ? -1 : MinuteBoundaries(v_.SourceLastEditDate, copyEdited);
-            if (movedThere && newer >= 0 && p_.Options().Move()) {
-                // A Move got as far as recording its complete copy; the
-                // source was not edited since, so only its removal is left.
-                p_.WriteLog("Document #" + Num(n) + " was moved to document #" + Num(v_.EarlierCopy) + " in library " +
-                            t + " already - only its removal from library " + v_.SourceLibrary + " is left");
-                p_.Separator();
-                v_.OnlySourceRemovalLeft = true;
-                v_.TargetDocNumber = v_.EarlierCopy;
-                return Connect(source);
-            }
-            if (newer > 0) {
-                p_.WriteLog("Document #" + Num(v_.EarlierCopy) + " in library " + t +
-                            " was edited more recently than document #" + Num(n) + " in library " +
-                            v_.SourceLibrary);
-                p_.Separator();
-                v_.TransferResult = -1;
-                v_.TargetDocNumber = v_.EarlierCopy;
-                return false;
-            }
+            if (EditedAfterSource(v_.EarlierCopy)) return false;
         }
     }
     return Connect(source);

@@ -104,9 +104,9 @@ struct TransferValues {
     bool SourceRowFound = false;
     int32_t SourceStatus = 0;
     dm::Variant SourceLastEditDate;
-    // The later of the source's content and profile edit dates, as read
-    // before anything else of it: the state the copy is built from.
-    std::string SourceEdited;
+    // The source's content and profile edit dates, as read before anything
+    // else of it: the state the copy is built from.
+    SourceEdits SourceEdited;
     double SourceObjectType = 0;
     dm::Variant SourceApplication;
     bool ProfileFound = false;
@@ -146,14 +146,9 @@ struct TransferValues {
     // The keys of the rows copied from the source's activity log: the
     // clean-up of the DM's own rows leaves them, whatever their dates.
     std::set<int32_t> CopiedActivityKeys;
-    // An earlier Move's complete copy stands in the target and only the
-    // removal of the source is left to do.
-    bool OnlySourceRemovalLeft = false;
     // The copy is complete and recorded in the target while the mark still
     // stands: only the source's part is left (FinishRecordedCopy).
     bool FinishOnly = false;
-    // The copy it finishes lacks something the source holds.
-    bool FinishLacking = false;
     // A complete copy whose queue row never ended, of a source edited since:
     // it is built again and replaced, and the source's record of it serves
     // the new copy.
@@ -220,7 +215,6 @@ struct TransferValues {
     // Folders and related items.
     std::vector<FolderChainRow> FolderChains;
     int32_t FilingFailures = 0;  // folders the copy could not be filed into
-    int32_t RelationsNotMade = 0;  // relations the target could not name the other document's library for
     std::vector<RelatedRow> RelatedRows;
 
     // What this call changed in the source and must put back on its way

@@ -149,6 +149,28 @@ TEST_F(DocRenumberTest, AFolderKeepsItsItemsFromEveryLibrary) {
     EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER WHERE DOCNUMBER = 900"), 1);
 }
 
+// Relations to a document of another library that bears either number are
+// no relations of the document moved: they stay as they are.
+TEST_F(DocRenumberTest, RelationsToAnotherLibrarysDocumentsOfEitherNumberStay) {
+    StartProgram();
+    const int32_t related = Document(*docs_, "Related");
+    const int32_t doc = Document(*docs_, "Lease");
+    const std::string archive =
+        Value("DOCS", "SELECT SYSTEM_ID FROM DOCSADM.REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'ARCHIVE'");
+    for (int32_t number : {doc, 900}) {
+        Db("DOCS").Exec("INSERT INTO DOCSADM.RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) VALUES (" +
+                        std::to_string(related) + ", " + std::to_string(number) + ", " + archive + ")");
+    }
+    docs_->Relate(related, doc);
+
+    EXPECT_TRUE(removal_->ChangeDocNumber(doc, 900)) << LogText();
+
+    const std::string rows = "SELECT COUNT(*) FROM DOCSADM.RELATED WHERE ITEM1 = " + std::to_string(related);
+    EXPECT_EQ(Count("DOCS", rows + " AND REMOTE_LIBRARY = " + archive + " AND ITEM2 = " + std::to_string(doc)), 1);
+    EXPECT_EQ(Count("DOCS", rows + " AND REMOTE_LIBRARY = " + archive + " AND ITEM2 = 900"), 1);
+    EXPECT_EQ(Count("DOCS", rows + " AND REMOTE_LIBRARY <> " + archive + " AND ITEM2 = 900"), 1);
+}
+
 TEST_F(DocRenumberTest, QueueRowsOfBothNumbersGo) {
     StartProgram(/*queueTable=*/true);
     const int32_t other = Document(*docs_, "Other");

@@ -182,6 +182,57 @@ TEST_F(DocumentRemovalTest, APartialRemovalIsNotReportedAsDone) {
     ExpectCleanExit();
 }
 
+// Rows first, files last: a removal the library refuses half-way leaves the
+// whole document, its files included; one that goes through names the
+// files in the log before its rows go, and removes them after.
+TEST_F(DocumentRemovalTest, TheRowsGoBeforeTheFilesAndARefusalLeavesTheWholeDocument) {
+    StartProgram();
+    const int32_t lease = Document(*docs_, "Lease", {dmsim::Version("draft"), dmsim::Version("final")});
+    const int64_t systemId = SystemId("DOCS", lease);
+    const auto files = Files("DOCS", lease);
+    ASSERT_EQ(files.size(), 2u);
+    const auto rows = RowsOf("DOCS", lease, systemId);
+    Faults()
+        .On(op::kSqlExecute)
+        .ForLibrary("DOCS")
+        .ForStatement("DELETE FROM DOCSADM.RELATED")
+        .Times(1)
+        .FailStatement(1205, "deadlock victim");
+
+    EXPECT_FALSE(removal_->RemoveDocument("DOCS", lease, "DOCS"));
+
+    EXPECT_EQ(RowsOf("DOCS", lease, systemId), rows);
+    for (const auto& f : files) EXPECT_TRUE(Exists(f)) << f;
+    ClearLog();
+
+    EXPECT_TRUE(removal_->RemoveDocument("DOCS", lease, "DOCS"));
+
+    for (const auto& f : files) EXPECT_FALSE(Exists(f)) << f;
+    const std::string log = LogText();
+    const size_t named = log.find("The files of document #" + std::to_string(lease) +
+                                  " in library DOCS go once its rows are removed: ");
+    ASSERT_NE(named, std::string::npos) << log;
+    for (const auto& f : files) EXPECT_NE(log.find(f, named), std::string::npos) << f;
+    EXPECT_LT(named, log.find("Removing " + files[0])) << log;
+}
+
+// A copy of a copy carries its original's arrival entry in its history; its
+// own latest entry says where it came from, and only that decides whose
+// copy it is.
+TEST_F(DocumentRemovalTest, ACopyOfACopyIsNoCopyOfTheFirstSource) {
+    StartProgram();
+    const int32_t source = Document(*archive_, "Source");
+    const int32_t copy = Document(*docs_, "Copy");
+    AddActivity(copy, 0, "Copied from #" + std::to_string(source), source, ArchiveId());
+    // Copied on from a library DOCS knows no more.
+    AddActivity(copy, 0, "Copied from #77", 77, "999");
+
+    EXPECT_TRUE(removal_->RemoveDocument("DOCS", -source, "ARCHIVE"));
+
+    EXPECT_TRUE(HasProfile(copy));
+    EXPECT_EQ(CountLines("No reference document identified for this document in library DOCS"), 1u) << LogText();
+}
+
 // A read that fails answers no rows, as an absent document does; it must
 // never pass for one, or the caller takes a document that stays for gone.
 TEST_F(DocumentRemovalTest, AFailedReadIsNoProofOfAbsence) {
@@ -198,9 +249,9 @@ TEST_F(DocumentRemovalTest, AFailedReadIsNoProofOfAbsence) {
         {"existence read raises", "SELECT P.STATUS, A.APPLICATION", true, false,
          "exists in library DOCS could not be read"},
         {"every profile read", "FROM DOCSADM.PROFILE", false, false, "exists in library DOCS could not be read"},
-        {"reference lookup", "SELECT DOCNUMBER FROM DOCSADM.ACTIVITYLOG", false, true,
+        {"reference lookup", "SELECT A.DOCNUMBER FROM DOCSADM.ACTIVITYLOG", false, true,
          "in library DOCS could not be identified - nothing removed"},
-        {"every reference read", "FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT", false, true,
+        {"every reference read", "FROM DOCSADM.ACTIVITYLOG A WHERE REF_DOCUMENT", false, true,
          "in library DOCS could not be identified - nothing removed"},
     };
     for (const auto& c : cases) {

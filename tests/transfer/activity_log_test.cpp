@@ -73,6 +73,30 @@ TEST_F(ActivityLogTest, TheFetchFilters) {
     }
 }
 
+// A history entry whose author, typist, application or library the target
+// does not know is not copied, as a trustee the target does not know is
+// not: a Warning says so. The program's own marks are no history at all.
+TEST_F(ActivityLogTest, AnEntryTheTargetCannotHoldIsLeftWithAWarningAndMarksAreNoHistory) {
+    StartProgram();
+    const int32_t source = MakeDocument();
+    AddRow(source, "5", "'Edited'", "2020-01-01 10:00:00");
+    AddRow(source, "5", "'Edited elsewhere'", "2020-01-02 10:00:00");
+    Sql("DOCS", "INSERT INTO DOCSADM.APPS (SYSTEM_ID, APPLICATION) VALUES (990001, 'ONLY IN DOCS')");
+    Sql("DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET APPLICATION = 990001 WHERE ACTIVITY_DESC = 'Edited elsewhere'");
+    AddRow(source, "0", "'Arriving from #3 of OTHER'", "2020-01-03 10:00:00");
+    Sql("DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET REF_DOCUMENT = -3 WHERE ACTIVITY_DESC = 'Arriving from #3 of OTHER'");
+
+    const int32_t copy = Transfer(source);
+
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Copied(copy), std::vector<std::string>{"Edited"});
+    EXPECT_TRUE(LogHas("Warning: The history entry \"Edited elsewhere\" of document #" + to_string(source) +
+                       " is not copied to document #" + to_string(copy) +
+                       " in library ARCHIVE - its author, typist, application or library is not known there"))
+        << LogText();
+    EXPECT_FALSE(LogHas("Warning: The history entry \"Arriving from")) << LogText();
+}
+
 TEST_F(ActivityLogTest, ALimitTakesTheOldestRows) {
     StartProgram();
     Window().TextMaxActLogRows.SetText("2 rows");

@@ -282,6 +282,30 @@ TEST_F(FoldersRelatedTest, RelationsStayWhenTheSourceCannotNameTheTarget) {
     EXPECT_TRUE(LogHas("Warning: Library ARCHIVE is not listed in REMOTE_LIBRARIES of library DOCS"));
 }
 
+// A relation is carried over only to the document it names: one whose
+// library the source cannot name is no relation to a document of the
+// source's (a Warning tells of it), and a row that relates a document of the
+// source to another library's document of the source's number is no
+// relation of the source's at all.
+TEST_F(FoldersRelatedTest, ARelationIsCarriedOverOnlyToTheDocumentItNames) {
+    StartProgram();
+    const int32_t source = MakeDocument("Main");
+    const int32_t stranger = MakeDocument("Bears the number");
+    const int32_t pointing = MakeDocument("Points elsewhere");
+    Sql("DOCS", "INSERT INTO DOCSADM.RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) VALUES (" + to_string(source) + ", " +
+                    to_string(stranger) + ", 777)");
+    Sql("DOCS", "INSERT INTO DOCSADM.RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) VALUES (" + to_string(pointing) + ", " +
+                    to_string(source) + ", " + RemoteId("DOCS", "ARCHIVE2") + ")");
+
+    const int32_t copy = Transfer(source);
+
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_TRUE(Related("ARCHIVE", copy).empty()) << LogText();
+    EXPECT_TRUE(LogHas("Warning: The relation of document #" + to_string(source) + " of library DOCS to document #" +
+                       to_string(stranger) + " names a library that library DOCS does not list in REMOTE_LIBRARIES"))
+        << LogText();
+}
+
 // A target that refuses to point its relation at the copy keeps the source
 // of the Move in place; the next try finishes the Move and the relation.
 TEST_F(FoldersRelatedTest, ARefusedRelationKeepsTheMovedSourceUntilTheRetry) {

@@ -67,13 +67,13 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
     const Case cases[] = {
         {"half-built copy",
          [this](int32_t source) {
-             MarkArrival(source, MakePartialCopy());
+             MarkThenMake(source, [this] { return MakePartialCopy(); });
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},
         {"half-built copy of a metadata-only run, with the file the DM made for it",
          [this](int32_t source) {
-             MarkArrival(source, MakePartialCopy());
+             MarkThenMake(source, [this] { return MakePartialCopy(); });
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it", true},
@@ -89,9 +89,8 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
          "left by an interrupted run - removing it"},
         {"complete copy whose mark stayed",
          [this](int32_t source) {
-             const int32_t copy = Transfer(source);
-             EXPECT_GT(copy, 0);
-             MarkArrival(source, copy);
+             // Its queue row not ended.
+             EXPECT_GT(TransferOn(source, {}), 0);
              return std::set<int32_t>{};
          },
          "finishing what an earlier run left of its transfer"},
@@ -102,7 +101,7 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
              dmsim::DocumentSpec spec;
              spec.name = "Lease";
              spec.versions = {dmsim::Version("placeholder"), dmsim::Version("first draft")};
-             const int32_t partial = archive_->Create(spec);
+             const int32_t partial = MarkThenMake(source, [&] { return archive_->Create(spec); });
              const auto files = FilePaths("ARCHIVE", partial);
              const std::string n = to_string(partial);
              Sql("ARCHIVE", "DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = " + n +
@@ -114,7 +113,6 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
              auto renamed = removal::FirstVersionFileName(name);
              EXPECT_TRUE(renamed && *renamed != name);
              fs::rename(files[1], fs::path(files[1]).parent_path() / *renamed);
-             MarkArrival(source, partial);
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},
@@ -144,8 +142,10 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
 }
 
 // Killed between the save and the numbering of the mark, a run leaves a
-// copy named as the transfer names it: with the library's name appended,
-// shortened to fit, or as it was under the option the killed run had.
+// copy named as the transfer named it: with the library's name appended,
+// shortened to fit, or as it was under the option the killed run had. The
+// mark keeps that name; a mark of an earlier build, which keeps none, finds
+// the copy under each name the transfer gives it now.
 TEST_F(InterruptedCopiesTest, AHalfBuiltCopyIsFoundUnderEveryNameTheTransferGivesIt) {
     const std::string longName = "Budget 2019 " + std::string(238, 'x');
     struct Case {
@@ -153,12 +153,16 @@ TEST_F(InterruptedCopiesTest, AHalfBuiltCopyIsFoundUnderEveryNameTheTransferGive
         std::string source;
         bool append;           // now
         std::string leftName;  // of the copy the killed run left
+        bool earlierBuild = false;  // its mark keeps no name
     };
     const Case cases[] = {
         {"with the library's name", "Budget 2019", true, "Budget 2019 - ARCHIVE"},
         {"shortened for the library's name", longName, true, longName.substr(0, 245) + " - ARCHIVE"},
         {"with the library's name, the option cleared since", "Budget 2019", false, "Budget 2019 - ARCHIVE"},
         {"without it, the option set since", "Budget 2019", true, "Budget 2019"},
+        {"by an earlier build, with the library's name, the option cleared since", "Budget 2019", false,
+         "Budget 2019 - ARCHIVE", true},
+        {"by an earlier build, without it, the option set since", "Budget 2019", true, "Budget 2019", true},
     };
     StartProgram();
     for (const auto& c : cases) {
@@ -166,7 +170,10 @@ TEST_F(InterruptedCopiesTest, AHalfBuiltCopyIsFoundUnderEveryNameTheTransferGive
         Window().CheckAppendLibName.SetValue(c.append ? 1 : 0);
         const int32_t source = MakeDocument(c.source);
         const int64_t before = Documents("ARCHIVE");
-        MarkArrival(source, 0);
+        const int32_t mark = MarkArrival(source, 0, c.leftName);
+        if (c.earlierBuild) {
+            Sql("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES = 0 WHERE SYSTEM_ID = " + to_string(mark));
+        }
         const int32_t left = MakePartialCopy(c.leftName);
         ClearLog();
 
@@ -184,8 +191,7 @@ TEST_F(InterruptedCopiesTest, AHalfBuiltCopyIsFoundUnderEveryNameTheTransferGive
 TEST_F(InterruptedCopiesTest, AnUnremovableHalfBuiltCopyStopsTheTransfer) {
     StartProgram();
     const int32_t source = MakeDocument();
-    const int32_t partial = MakePartialCopy();
-    MarkArrival(source, partial);
+    const int32_t partial = MarkThenMake(source, [this] { return MakePartialCopy(); });
     Faults()
         .On(dmsim::op::kSqlExecute)
         .ForLibrary("ARCHIVE")
@@ -220,6 +226,8 @@ TEST_F(InterruptedCopiesTest, ACopyWhoseRowDidNotEndIsFinishedOnlyWhenItsSourceI
         {"renamed", "DOCNAME = 'Lease renamed', LAST_PRF_EDIT_DATE = '2026-03-02 11:00:00.000'", "Lease renamed",
          false, true},
         {"edited within the same minute", "LAST_EDIT_DATE = '2026-03-02 10:00:40.250'", "Lease", true, true},
+        {"renamed within the same second", "DOCNAME = 'Lease renamed', LAST_PRF_EDIT_DATE = '2026-03-02 10:00:00.850'",
+         "Lease renamed", false, true},
         {"not edited", "", "Lease", false, false},
     };
     StartProgram();
@@ -306,9 +314,9 @@ TEST_F(InterruptedCopiesTest, TheTidyLeavesTheMarkOfAnIncompleteCopy) {
     StartProgram();
     dmsim::InstallQueueTable(Db("DOCS"));
     const int32_t source = MakeDocument();
-    const int32_t partial = MakePartialCopy();
+    int32_t mark = 0;
+    const int32_t partial = MarkThenMake(source, [this] { return MakePartialCopy(); }, &mark);
     RecordEntry("ARCHIVE", "DOCS", partial, source, transfer::kActivityCopy, "Copied from #" + to_string(source));
-    const int32_t mark = MarkArrival(source, partial);
     ASSERT_TRUE(program_->ConnectLibrary("ARCHIVE"));
     ASSERT_TRUE(transfer::NoteCopyState(*program_, mark, transfer::CopyState::Incomplete));
     ASSERT_TRUE(program_->ConnectLibrary("DOCS"));

@@ -33,10 +33,10 @@ TEST_F(TransferPinsTest, ARefusedCountOfTheQueueKeepsTheMarkOfAFinishedCopy) {
     for (const bool sourceRecorded : {true, false}) {
         SCOPED_TRACE(sourceRecorded ? "killed after the source's part" : "killed before the source's part");
         const int32_t source = MakeDocument(sourceRecorded ? "Lease" : "Deed");
-        const int32_t copy = Transfer(source);
+        // Its queue row not ended: the mark stays.
+        const int32_t copy = TransferOn(source, {});
         ASSERT_GT(copy, 0) << LogText();
         const auto files = FilePaths("ARCHIVE", copy);
-        MarkArrival(source, copy);
         if (!sourceRecorded) {
             Sql("DOCS", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(source) +
                             " AND ACTIVITY_DESC LIKE 'Copied to #%'");

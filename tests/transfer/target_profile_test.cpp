@@ -115,11 +115,11 @@ TEST_F(TargetProfileTest, ASameNamedCopyOfTheSourceMakesWayOnceTheNewDocumentSta
     const int32_t old = MakeArchiveDocument("Lease");
     RecordEntry("ARCHIVE", "DOCS", old, source, transfer::kActivityCopy, "Copied from #" + to_string(source));
     ClearLog();
-    const int32_t result = Transfer(source);
-    ASSERT_GT(result, old) << LogText();
-    EXPECT_EQ(Named("ARCHIVE", "Lease"), std::vector<int32_t>{result});
-    EXPECT_FALSE(Exists("ARCHIVE", old));
-    EXPECT_EQ(FileContents("ARCHIVE", result), FileContents("DOCS", source));
+    // The new copy takes the number of the one it replaces.
+    EXPECT_EQ(Transfer(source), old) << LogText();
+    EXPECT_EQ(Named("ARCHIVE", "Lease"), std::vector<int32_t>{old});
+    EXPECT_EQ(Documents("ARCHIVE"), 1);
+    EXPECT_EQ(FileContents("ARCHIVE", old), FileContents("DOCS", source));
 }
 
 // Under unique names an earlier copy gives up its name while the new

@@ -210,7 +210,7 @@ TEST_F(TransferDriverTest, ACopyThatCouldNotBeLookedForIsNoCopyRemoved) {
 TEST_F(TransferDriverTest, ASourceReadThatWasRefusedNeitherRemovesNorDoublesTheCopy) {
     StartProgram();
     Window().CheckRemoveDeletedDocs.SetValue(1);
-    for (const char* failing : {"SELECT P.LAST_EDIT_DATE, P.STATUS", "SELECT A.REF_DOCUMENT, A.ACTIVITY_TYPE"}) {
+    for (const char* failing : {"SELECT P.LAST_EDIT_DATE, P.STATUS", "SELECT A.REF_DOCUMENT FROM DOCSADM.ACTIVITYLOG A"}) {
         SCOPED_TRACE(failing);
         const int32_t source = MakeDocument(std::string("Doc ") + failing);
         const int32_t copy = CopyOnce(source);
@@ -272,7 +272,8 @@ TEST_F(TransferDriverTest, AnEarlierCopyEditedAMinuteBoundaryLaterStaysAndIsTheR
         const int32_t copy = CopyOnce(source);
         if (c.transferred) {
             Window().OptionCopy.Select();
-            Sql("DOCS", "UPDATE DOCSADM.PROFILE SET STATUS = 0, READONLY = 'N' WHERE DOCNUMBER = " + to_string(source));
+            Sql("DOCS", "UPDATE DOCSADM.PROFILE SET STATUS = 0, READONLY = 'N', PD_OBJ_TYPE = '0' WHERE DOCNUMBER = " +
+                            to_string(source));
         }
         SetEdited("DOCS", source, c.source);
         SetEdited("ARCHIVE", copy, c.copy);

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,19 +190,35 @@ protected:
     int64_t Marks() { return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"); }
 
     // A mark in ARCHIVE for the source as it stands, as a killed run leaves
-    // it; numbered when docNumber is not 0.
-    int32_t MarkArrival(int32_t source, int32_t docNumber) {
-        const std::string edited = dmsim::AsText(Db("DOCS").QueryValue(
-            "SELECT MAX(LAST_EDIT_DATE, LAST_PRF_EDIT_DATE) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " +
-            std::to_string(source)));
+    // it, for a copy named as the source is (or copyName); numbered when
+    // docNumber is not 0.
+    int32_t MarkArrival(int32_t source, int32_t docNumber, const std::optional<std::string>& copyName = {}) {
+        auto rows = Db("DOCS").Query("SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE, DOCNAME FROM DOCSADM.PROFILE WHERE "
+                                     "DOCNUMBER = " + std::to_string(source));
+        EXPECT_EQ(rows.rows.size(), 1u);
+        auto text = [&](size_t c) { return dmsim::IsNull(rows.rows[0][c]) ? "" : dmsim::AsText(rows.rows[0][c]); };
         EXPECT_TRUE(program_->ConnectLibrary("ARCHIVE"));
-        const int32_t id = transfer::WriteArrivalMark(*program_, "DOCS", source, edited);
+        const int32_t id =
+            transfer::WriteArrivalMark(*program_, "DOCS", source, {text(0), text(1)}, copyName.value_or(text(2)));
         EXPECT_NE(id, 0);
         if (docNumber != 0) {
             EXPECT_TRUE(transfer::NumberArrivalMark(*program_, id, docNumber));
         }
         EXPECT_TRUE(program_->ConnectLibrary("DOCS"));
         return id;
+    }
+
+    // A mark written, as a transfer writes it, before make() makes the
+    // document it then names: what a run killed after that leaves. Answers
+    // the document; markId, when given, gets the mark.
+    int32_t MarkThenMake(int32_t source, const std::function<int32_t()>& make, int32_t* markId = nullptr) {
+        const int32_t mark = MarkArrival(source, 0);
+        const int32_t doc = make();
+        EXPECT_TRUE(program_->ConnectLibrary("ARCHIVE"));
+        EXPECT_TRUE(transfer::NumberArrivalMark(*program_, mark, doc));
+        EXPECT_TRUE(program_->ConnectLibrary("DOCS"));
+        if (markId) *markId = mark;
+        return doc;
     }
 
     bool LogHas(const std::string& part) const { return CountLines(part) > 0; }

@@ -1,0 +1,416 @@
+// A transfer that is about to give something up (a Move's source, an
+// earlier copy, a document it takes for its own copy) looks at what stands
+// at that moment, in the source and in the target; what an earlier run
+// recorded (a mark, its state, an entry) only says where to look. Each case:
+// a first transfer that leaves something for the next (a queue row it could
+// not end, a statement the library refused), the world changed between the
+// two as users change it, then the next transfer.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "dmsim/date_text.h"
+#include "transfer_fixture.h"
+
+namespace transfer_test {
+namespace {
+
+using std::to_string;
+namespace fs = std::filesystem;
+
+class WhatStandsTest : public TransferTest {
+protected:
+    // "Clients" > "Acme" (public) and "Drafts" (private) in DOCS, and a
+    // document the sources are related to.
+    void MakeFolders() {
+        clients_ = docs_->CreateFolder("Clients", 0, true);
+        acme_ = docs_->CreateFolder("Acme", clients_, true);
+        drafts_ = docs_->CreateFolder("Drafts", 0, false);
+        other_ = MakeDocument("Budget");
+    }
+
+    // A document in "Acme" and "Drafts", related to the other document.
+    int32_t MakeFiledDocument(const std::string& name) {
+        const int32_t doc = MakeDocument(name, {acme_, drafts_});
+        docs_->Relate(doc, other_);
+        return doc;
+    }
+
+    // A transfer whose queue row the run could not end: its copy keeps its
+    // mark for the next run.
+    int32_t Keep(int32_t doc) {
+        clock_.Advance(std::chrono::minutes(1));
+        program_->ConnectLibrary("DOCS");
+        return transfer_->TransferDocument("DOCS", "ARCHIVE", doc);
+    }
+
+    // The source's entries of the given type for the copy.
+    int64_t SourceEntries(int32_t doc, int32_t type) {
+        return Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(doc) +
+                                 " AND ACTIVITY_TYPE = " + to_string(type) + " AND REF_DOCUMENT > 0");
+    }
+
+    void Rename(int32_t doc, const std::string& name) {
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + name + "', LAST_PRF_EDIT_DATE = '" + ClockText() +
+                        "' WHERE DOCNUMBER = " + to_string(doc));
+    }
+
+    // The emulator's clock as the dates it writes read.
+    std::string ClockText() { return dmsim::FormatUtc(clock_.Now()); }
+
+    int32_t clients_ = 0, acme_ = 0, drafts_ = 0, other_ = 0;
+};
+
+// The source of a Move goes only when the copy that stands holds all of it:
+// every version with its file, by label and size (never by their count),
+// each of its folders, each relation whose library the target knows. Here
+// the copy a Copy made, its queue row not ended, is changed in the archive
+// before a Move run finishes it.
+TEST_F(WhatStandsTest, AMoveRemovesItsSourceOnlyWhenTheCopyThatStandsHoldsAllOfIt) {
+    struct Case {
+        const char* name;
+        std::function<void(int32_t copy)> change;  // to the copy
+        std::string lacks;  // "" when the source goes; RELATION: its relation to the other document
+    };
+    const Case cases[] = {
+        {"whole", [](int32_t) {}, ""},
+        {"a version's file emptied",
+         [this](int32_t copy) { std::ofstream(FilePaths("ARCHIVE", copy)[1], std::ios::trunc); }, "its version(s) 1A"},
+        {"a version relabelled, as many versions as before",
+         [this](int32_t copy) {
+             Sql("ARCHIVE", "UPDATE DOCSADM.VERSIONS SET VERSION_LABEL = '3' WHERE VERSION_LABEL = '2' AND DOCNUMBER = " +
+                                to_string(copy));
+         },
+         "its version(s) 2"},
+        {"out of a folder",
+         [this](int32_t copy) {
+             Sql("ARCHIVE", "DELETE FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(copy) +
+                                " AND PARENT IN (SELECT DOCNUMBER FROM DOCSADM.PROFILE WHERE DOCNAME = 'Drafts')");
+         },
+         "its folder(s) \"DRAFTS\""},
+        {"in a folder of the name, under another parent",
+         [this](int32_t) {
+             Sql("ARCHIVE", "UPDATE DOCSADM.FOLDER_ITEM SET PARENT = (SELECT MIN(DOCNUMBER) FROM DOCSADM.PROFILE WHERE "
+                            "DOCNAME = 'Drafts') WHERE DOCNUMBER IN (SELECT DOCNUMBER FROM DOCSADM.PROFILE WHERE "
+                            "DOCNAME = 'Acme')");
+         },
+         "its folder(s) \"CLIENTS\\ACME\""},
+        // A rule of the target's own drops the relation as the Move's end
+        // gives it back.
+        {"without its relation",
+         [this](int32_t copy) {
+             Sql("ARCHIVE", "DELETE FROM DOCSADM.RELATED WHERE ITEM1 = " + to_string(copy));
+             Sql("ARCHIVE", "CREATE TRIGGER DOCSADM.DROP_RELATION AFTER INSERT ON RELATED BEGIN DELETE FROM RELATED "
+                            "WHERE ITEM1 = NEW.ITEM1; END");
+         },
+         "RELATION"},
+    };
+    StartProgram();
+    MakeFolders();
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window().OptionCopy.Select();
+        const int32_t doc = MakeFiledDocument("Lease " + to_string(++k));
+        const int32_t copy = Keep(doc);
+        ASSERT_GT(copy, 0) << LogText();
+        c.change(copy);
+        Window().OptionMove.Select();
+        ClearLog();
+
+        EXPECT_EQ(Transfer(doc), copy) << LogText();
+
+        const std::string lacks =
+            c.lacks == "RELATION" ? "its relation(s) to document(s) #" + to_string(other_) + " of library DOCS" : c.lacks;
+        EXPECT_EQ(Exists("DOCS", doc), !lacks.empty()) << LogText();
+        EXPECT_EQ(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
+                         to_string(copy) + " in library ARCHIVE lacks " + lacks),
+                  !lacks.empty())
+            << LogText();
+        if (!lacks.empty()) {
+            // Recorded as copied: no later run takes it for moved.
+            EXPECT_EQ(SourceEntries(doc, transfer::kActivityCopy), 1);
+            EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
+        } else {
+            EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(copy) +
+                                           " AND ACTIVITY_TYPE = 24 AND ACTIVITY_DESC = 'Moved from DOCS'"),
+                      1);
+        }
+        EXPECT_EQ(Marks(), 0);
+        Sql("ARCHIVE", "DROP TRIGGER IF EXISTS DOCSADM.DROP_RELATION");
+    }
+}
+
+// Into a target whose DM will not make root folders, a Move's copy lacks
+// the folders under "Clients": the source stays, whichever way the Move
+// reaches its end, and the run is told so.
+TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
+    struct Case {
+        const char* name;
+        // What runs before the last Move.
+        std::function<void(int32_t doc)> before;
+    };
+    const Case cases[] = {
+        {"a fresh Move", [](int32_t) {}},
+        {"a Copy's copy, its queue row not ended, finished by a Move",
+         [this](int32_t doc) {
+             Window().OptionCopy.Select();
+             ASSERT_GT(Keep(doc), 0) << LogText();
+         }},
+        {"a Move cut short as it turned its entries, finished by a Copy, queued again",
+         [this](int32_t doc) {
+             Window().OptionMove.Select();
+             Faults()
+                 .On(dmsim::op::kSqlExecute)
+                 .ForLibrary("DOCS")
+                 .ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE")
+                 .Times(1)
+                 .FailStatement(50000, "refused");
+             EXPECT_EQ(Keep(doc), 0) << LogText();
+             Faults().Clear();
+             Window().OptionCopy.Select();
+             ASSERT_GT(Transfer(doc), 0) << LogText();
+             // What the Copy left says copied.
+             EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
+         }},
+    };
+    site_.Library("ARCHIVE").Right("User.ManageRootFolders", false);
+    StartProgram();
+    MakeFolders();
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t doc = MakeFiledDocument("Lease " + to_string(++k));
+        c.before(doc);
+        Window().OptionMove.Select();
+        ClearLog();
+
+        const int32_t copy = Transfer(doc);
+
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_TRUE(Exists("DOCS", doc));
+        EXPECT_TRUE(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
+                           to_string(copy) + " in library ARCHIVE lacks its folder(s) \"CLIENTS\\ACME\""))
+            << LogText();
+        EXPECT_EQ(Named("ARCHIVE", "Lease " + to_string(k)).size(), 1u);
+        EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
+        EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(doc)), 2);
+        EXPECT_EQ(Marks(), 0);
+    }
+}
+
+// An earlier copy makes way only for a copy that holds every version it
+// holds with a file: never judged by their count. A source that lost a
+// version's file keeps its earlier copy whole; one edited replaces it.
+TEST_F(WhatStandsTest, AnEarlierCopyIsReplacedOnlyByOneThatHoldsAllItHolds) {
+    struct Case {
+        const char* name;
+        std::function<void(int32_t doc)> change;  // to the source
+        int32_t failures;                         // of the attempt that follows
+        const char* kept;                         // the versions that keep the earlier copy; "" when replaced
+    };
+    const Case cases[] = {
+        {"version 2's file lost, a version gained",
+         [this](int32_t doc) {
+             docs_->AddVersion(doc, dmsim::Version("third text"));
+             fs::remove(FilePaths("DOCS", doc)[2]);
+         },
+         2, "2"},
+        {"version 1's file lost", [this](int32_t doc) { fs::remove(FilePaths("DOCS", doc)[0]); }, 2, "1"},
+        {"version 2 edited",
+         [this](int32_t doc) {
+             std::ofstream(FilePaths("DOCS", doc)[2], std::ios::trunc) << "final text, signed and much longer";
+             Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + ClockText() + "' WHERE DOCNUMBER = " +
+                             to_string(doc));
+         },
+         0, ""},
+    };
+    StartProgram();
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t doc = MakeDocument("Lease " + to_string(++k));
+        const int32_t copy = Transfer(doc);
+        ASSERT_GT(copy, 0) << LogText();
+        const auto labels = Labels("ARCHIVE", copy);
+        const auto contents = FileContents("ARCHIVE", copy);
+        const int64_t documents = Documents("ARCHIVE");
+        c.change(doc);
+        ClearLog();
+
+        const int32_t result = TransferOn(doc, {c.failures});
+
+        EXPECT_EQ(Documents("ARCHIVE"), documents);
+        EXPECT_EQ(CopyOf(doc), copy);
+        if (*c.kept) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(LogHas("Error: Document #" + to_string(copy) + " in library ARCHIVE holds version(s) " + c.kept +
+                               " of document #" + to_string(doc) + " of library DOCS that its new copy #"))
+                << LogText();
+            EXPECT_EQ(Labels("ARCHIVE", copy), labels);
+            EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
+        } else {
+            EXPECT_EQ(result, copy) << LogText();
+            EXPECT_EQ(FileContents("ARCHIVE", copy), FileContents("DOCS", doc));
+        }
+    }
+}
+
+// A copy the archive edited after its source stays, however the run found
+// it: by the source's record, or only by its mark where the run that made
+// it was cut short before the source recorded it, which the source then
+// does.
+TEST_F(WhatStandsTest, AnArchivistsEditOfTheCopyStays) {
+    struct Case {
+        const char* name;
+        bool sourceRecordRefused;
+    };
+    const Case cases[] = {{"recorded by the source", false}, {"recorded by its mark only", true}};
+    StartProgram();
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Lease " + to_string(++k);
+        const int32_t doc = MakeDocument(name);
+        if (c.sourceRecordRefused) {
+            Faults()
+                .On(dmsim::op::kSqlExecute)
+                .ForLibrary("DOCS")
+                .ForStatement("INSERT INTO DOCSADM.ACTIVITYLOG")
+                .Times(1)
+                .FailStatement(50000, "refused");
+        }
+        const int32_t made = Keep(doc);
+        Faults().Clear();
+        const int32_t copy = CopyOf(doc);
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_EQ(made, c.sourceRecordRefused ? 0 : copy);
+        clock_.Advance(std::chrono::minutes(1));
+        Rename(doc, name + " renamed");
+        clock_.Advance(std::chrono::minutes(1));
+        Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + name + " annotated', LAST_EDIT_DATE = '" +
+                           ClockText() + "' WHERE DOCNUMBER = " + to_string(copy));
+        const int64_t documents = Documents("ARCHIVE");
+        ClearLog();
+
+        EXPECT_EQ(Transfer(doc), copy) << LogText();
+
+        EXPECT_TRUE(LogHas("Document #" + to_string(copy) + " in library ARCHIVE was edited more recently than document #" +
+                           to_string(doc) + " in library DOCS"))
+            << LogText();
+        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name + " annotated");
+        EXPECT_EQ(Documents("ARCHIVE"), documents);
+        EXPECT_EQ(SourceEntries(doc, transfer::kActivityCopy), 1);
+    }
+}
+
+// A copy that is archived onward takes no mark along, and a mark an
+// earlier build carried along is no mark of the library it landed in; nor
+// is the copy of a copy taken for a copy of the first source by the entries
+// its history carries.
+TEST_F(WhatStandsTest, ACopyOfACopyIsNeverTakenForTheSourcesOwn) {
+    site_.Library("ARCHIVE2").Parameter("DOCSParms.UniqueDocNames", true);
+    StartProgram();
+    dmsim::DocumentSpec spec;
+    spec.name = "Lease";
+    spec.author = "JSMITH";
+    spec.versions = {dmsim::Version("first draft"), dmsim::Version("final text")};
+    const int32_t doc = docs_->Create(spec);
+    const int32_t copy = Keep(doc);
+    ASSERT_GT(copy, 0) << LogText();
+    ASSERT_EQ(Marks(), 1);
+    clock_.Advance(std::chrono::minutes(1));
+    ASSERT_TRUE(program_->ConnectLibrary("ARCHIVE"));
+    const int32_t onward = transfer_->TransferDocument("ARCHIVE", "ARCHIVE2", copy);
+    transfer_->QueueRowEnded();
+    ASSERT_GT(onward, 0) << LogText();
+    EXPECT_EQ(Count("ARCHIVE2", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0"), 0);
+    const int64_t carried = Count("ARCHIVE2", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " +
+                                                  to_string(onward) + " AND REF_DOCUMENT = " + to_string(doc));
+    EXPECT_EQ(carried, 1) << "the history the onward copy carries";
+
+    // The same name, under unique names: a document that is no copy of the
+    // source stops its transfer.
+    ClearLog();
+    EXPECT_EQ(Transfer(doc, "ARCHIVE2"), 0);
+    EXPECT_TRUE(LogHas("is not a copy of Document #" + to_string(doc) + " in library DOCS - cannot continue"))
+        << LogText();
+    EXPECT_TRUE(Exists("ARCHIVE2", onward));
+
+    // Renamed, with the mark an earlier build would have carried along.
+    Rename(doc, "Lease renamed");
+    ASSERT_TRUE(program_->ConnectLibrary("ARCHIVE2"));
+    const int32_t mark = transfer::WriteArrivalMark(*program_, "DOCS", doc, {"", ""}, "Lease");
+    ASSERT_TRUE(transfer::NumberArrivalMark(*program_, mark, onward));
+    ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+    ClearLog();
+
+    const int32_t second = Transfer(doc, "ARCHIVE2");
+
+    ASSERT_GT(second, 0) << LogText();
+    EXPECT_NE(second, onward);
+    EXPECT_TRUE(Exists("ARCHIVE2", onward));
+    EXPECT_EQ(Column("ARCHIVE2", onward, "DOCNAME"), "Lease");
+    EXPECT_EQ(Column("ARCHIVE2", second, "DOCNAME"), "Lease renamed");
+}
+
+// The copy that replaces one a run left behind takes its number, whether
+// the number was kept from the source or given by the DM.
+TEST_F(WhatStandsTest, AReplacingCopyTakesTheNumberOfTheCopyItReplaces) {
+    StartProgram();
+    for (bool retain : {false, true}) {
+        SCOPED_TRACE(retain ? "retaining numbers" : "numbered by the DM");
+        Window().CheckRetainNumber.SetValue(retain ? 1 : 0);
+        const std::string name = retain ? "Lease kept" : "Lease given";
+        const int32_t doc = MakeDocument(name);
+        // Cut short where the source records its copy.
+        Faults()
+            .On(dmsim::op::kSqlExecute)
+            .ForLibrary("DOCS")
+            .ForStatement("INSERT INTO DOCSADM.ACTIVITYLOG")
+            .Times(1)
+            .FailStatement(50000, "refused");
+        EXPECT_EQ(Keep(doc), 0);
+        Faults().Clear();
+        const int32_t first = CopyOf(doc);
+        ASSERT_GT(first, 0) << LogText();
+        if (retain) {
+            EXPECT_EQ(first, doc);
+        }
+        clock_.Advance(std::chrono::minutes(1));
+        Rename(doc, name + " renamed");
+        ClearLog();
+
+        EXPECT_EQ(Transfer(doc), first) << LogText();
+
+        EXPECT_EQ(Named("ARCHIVE", name + " renamed"), std::vector<int32_t>{first});
+        EXPECT_TRUE(Named("ARCHIVE", name).empty());
+        EXPECT_EQ(SourceEntries(doc, transfer::kActivityCopy), 1);
+    }
+}
+
+// A run killed after the DM saved the copy's profile and before its mark
+// learnt the number left a profile that is found by the name the mark
+// recorded, whatever the source is called since.
+TEST_F(WhatStandsTest, AHalfMadeProfileIsFoundWhateverTheSourceIsCalledNow) {
+    StartProgram();
+    const int32_t doc = MakeDocument("Lease");
+    MarkArrival(doc, 0);
+    dmsim::DocumentSpec spec;
+    spec.name = "Lease";
+    spec.versions = {dmsim::Version("placeholder")};
+    const int32_t half = archive_->Create(spec);
+    Rename(doc, "Lease renamed");
+    ClearLog();
+
+    const int32_t copy = Transfer(doc);
+
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_FALSE(Exists("ARCHIVE", half)) << LogText();
+    EXPECT_EQ(Documents("ARCHIVE"), 1);
+    EXPECT_EQ(Marks(), 0);
+}
+
+}  // namespace
+}  // namespace transfer_test
