@@ -139,23 +139,12 @@ bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
         std::string library;
     };
     std::vector<Relation> relations;
-    bool remoteNamed = false;
-    Read("SELECT ITEM1, ITEM2, REMOTE_LIBRARY FROM [OWNER].RELATED WHERE ITEM1 = " + Num(n) + " OR " +
-         removal::LocalRelatedItem2(Num(n), s));
     std::vector<std::pair<Relation, int32_t>> rows;
-    for (bool more = sql->RowCount() > 0; more; more = sql->NextRow()) {
-        const int32_t item1 = sql->ColumnValue(1).ToLong();
-        const int32_t item2 = sql->ColumnValue(2).ToLong();
-        const int32_t remote = sql->ColumnValue(3).ToLong();
-        if (item1 == n && item2 == n && remote <= 0) continue;
-        if (item1 == n) {
-            rows.push_back({{item2, s}, remote});
-            remoteNamed = remoteNamed || remote > 0;
-        } else {
-            rows.push_back({{item1, s}, 0});
-        }
+    bool remoteNamed = false;
+    for (const auto& relation : ReadSourceRelations()) {
+        rows.push_back({{relation.other, s}, relation.remote});
+        remoteNamed = remoteNamed || relation.remote > 0;
     }
-    sql->ReleaseResults();
     std::map<int32_t, std::string> sourceLibraries;
     if (remoteNamed) {
         Read("SELECT SYSTEM_ID, LIBRARY_NAME FROM [OWNER].REMOTE_LIBRARIES");

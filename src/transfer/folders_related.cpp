@@ -178,27 +178,57 @@ void DocumentTransfer::DropFolders(std::set<int32_t> dropped) {
     }
 }
 
-bool DocumentTransfer::CollectRelatedItems() {
+std::vector<DocumentTransfer::SourceRelation> DocumentTransfer::ReadSourceRelations() {
     auto& sql = p_.session.PcdSql;
+    const int32_t n = v_.DocNumber;
+    // A run cut short after it pointed the source's relations at the copy
+    // left them so: they are the document's relations all the same.
+    std::set<int32_t> copies;
+    for (int32_t copy : {v_.TargetDocNumber, v_.EarlierCopy, v_.OutdatedCopy}) {
+        if (copy > 0) copies.insert(copy);
+    }
+    std::string redirected = "0";
+    if (!copies.empty()) {
+        std::string list;
+        for (int32_t copy : copies) list += (list.empty() ? "" : ", ") + Num(copy);
+        redirected = "R.ITEM2 IN (" + list +
+                     ") AND R.REMOTE_LIBRARY IN (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
+                     core::DoubleApostrophes(v_.TargetLibrary) + "')";
+    }
+    Read("SELECT R.ITEM1, R.ITEM2, R.REMOTE_LIBRARY, CASE WHEN " + redirected +
+         " THEN 1 ELSE 0 END FROM [OWNER].RELATED R WHERE (R.ITEM1 = " + Num(n) + " OR R.ITEM2 = " + Num(n) +
+         (copies.empty() ? "" : " OR (" + redirected + ")") + ")");
+    std::vector<SourceRelation> relations;
+    for (bool more = sql->RowCount() > 0; more; more = sql->NextRow()) {
+        const int32_t item1 = sql->ColumnValue(1).ToLong();
+        const int32_t item2 = sql->ColumnValue(2).ToLong();
+        const int32_t remote = sql->ColumnValue(3).ToLong();
+        if (item1 == n) {
+            if (item2 != n || remote > 0) relations.push_back({item2, remote});
+        } else if ((item2 == n && remote <= 0) || sql->ColumnValue(4).ToLong() == 1) {
+            // A row whose second item is a document of another library that
+            // bears the same number is no relation of this document's.
+            relations.push_back({item1, 0});
+        }
+    }
+    sql->ReleaseResults();
+    return relations;
+}
+
+bool DocumentTransfer::CollectRelatedItems() {
     v_.RelatedRows.clear();
     if (!Connect(v_.SourceLibrary)) return false;
     const int32_t n = v_.DocNumber;
     p_.ShowStatus("Fetching Related Items (if any) for Document #" + Num(n));
-    p_.RunSQL("SELECT R.ITEM1, R.ITEM2, R.REMOTE_LIBRARY FROM [OWNER].RELATED R WHERE (R.ITEM1 = " + Num(n) +
-              " OR R.ITEM2 = " + Num(n) + ")");
     std::vector<std::pair<RelatedRow, int32_t>> found;
-    if (sql->RowCount() > 0) {
-        do {
-            RelatedRow row;
-            row.Item1 = sql->ColumnValue(1).ToLong();
-            row.Item2 = sql->ColumnValue(2).ToLong();
-            const int32_t remote = sql->ColumnValue(3).ToLong();
-            // A row whose second item is a document of another library that
-            // bears the same number is no relation of this document's.
-            if (row.Item1 == n || (row.Item2 == n && remote <= 0)) found.push_back({row, remote});
-        } while (sql->NextRow());
+    for (const auto& relation : ReadSourceRelations()) {
+        // As the source holds it: the document first when the other item's
+        // library is named, else the other item first.
+        RelatedRow row;
+        row.Item1 = relation.remote > 0 ? n : relation.other;
+        row.Item2 = relation.remote > 0 ? relation.other : n;
+        found.push_back({row, relation.remote});
     }
-    sql->ReleaseResults();
     const std::string sourceName = p_.ConnectedLibraryName();
     for (auto& [row, remote] : found) {
         row.Library = v_.SourceLibrary;

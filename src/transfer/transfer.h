@@ -241,6 +241,14 @@ private:
     static std::string FolderItem(const std::string& name);
     // The rows of folders left out, and of what hung under them only.
     void DropFolders(std::set<int32_t> dropped);
+    // The source's relations of the document: the other item, and the
+    // source's REMOTE_LIBRARIES row that names its library (0: the source
+    // itself); those a run cut short already pointed at the copy included.
+    struct SourceRelation {
+        int32_t other = 0;
+        int32_t remote = 0;
+    };
+    std::vector<SourceRelation> ReadSourceRelations();
     bool CollectRelatedItems();
     // What the line of a relation left out names.
     static std::string RelationItem(int32_t other);

@@ -95,15 +95,18 @@ public:
         fs::create_directories(Temp());
     }
 
-    RunResult Run(const std::map<std::string, std::string>& extra = {}) {
+    RunResult Run(const std::map<std::string, std::string>& extra = {}) { return RunAs(mode_, extra); }
+
+    // A run in another mode's switches, on this site.
+    RunResult RunAs(const Mode& mode, const std::map<std::string, std::string>& extra = {}) {
         ProcessOptions options = test_support::UnattendedOptions(Site().string(), dir_.path(), "SWEEPTEST");
         for (const auto& [k, v] : extra) options.env[k] = v;
         // DORVANE_SWEEP_PROGRAM: a copy of the program to try, so that a
         // long sweep goes on while the build changes.
         const std::string program = Env("DORVANE_SWEEP_PROGRAM").empty() ? DORVANE_PATH : Env("DORVANE_SWEEP_PROGRAM");
         std::vector<std::string> argv = {program, "/S=DOCS"};
-        for (const auto& target : mode_.targets) argv.push_back("/T=" + target);
-        argv.insert(argv.end(), mode_.switches.begin(), mode_.switches.end());
+        for (const auto& target : mode.targets) argv.push_back("/T=" + target);
+        argv.insert(argv.end(), mode.switches.begin(), mode.switches.end());
         argv.push_back("/G");
         argv.push_back("/X");
         // Each run's log on its own.
