@@ -65,13 +65,5 @@ std::string DaySerialText(double serial) {
     return text;
 }
 
-bool LaterDate(const std::string& a, const std::string& b) {
-    auto parts = [](const std::string& text) {
-        const auto d = core::ReadDateText(core::TrimSpace(text));
-        return d ? std::tuple(1, d->year, d->month, d->day, d->hour, d->minute, d->second, d->millisecond)
-                 : std::tuple(0, 0, 0, 0, 0, 0, 0, 0);
-    };
-    return parts(a) > parts(b);
-}
 
 }  // namespace transfer

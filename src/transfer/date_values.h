@@ -26,10 +26,6 @@ std::string SqlDate(bool oracle, const std::string& text);
 
 int64_t MinuteBoundaries(const dm::Variant& from, const dm::Variant& to);
 
-// Whether date text a lies after date text b, to the millisecond; a text
-// that is no date (an empty one included) lies before every date.
-bool LaterDate(const std::string& a, const std::string& b);
-
 // The select-list item that reads a date column of the connected library to
 // the precision its server keeps: the SQL object hands a date back in whole
 // seconds, so on SQL Server, which keeps milliseconds, the column is read as

@@ -189,7 +189,8 @@ TEST_F(ServerSemanticsTest, SettingsTheServerDoesNotKnowAreRefusedAndChangeNothi
 }
 
 // The server's clock has milliseconds: a time read a moment later is never
-// the same; the program reads it to the second.
+// the same; the program reads it to the second, or to the millisecond as
+// CONVERT's style 126 gives it as text.
 TEST_F(ServerSemanticsTest, TheClockHasMilliseconds) {
     now_ += std::chrono::milliseconds(250);
     Run("INSERT INTO DOCSADM.ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, START_DATE) VALUES (70200, 10, GETUTCDATE())");
@@ -201,6 +202,10 @@ TEST_F(ServerSemanticsTest, TheClockHasMilliseconds) {
     EXPECT_EQ(Answer("SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = 10 AND "
                      "START_DATE = DATEADD(ms, 250, CAST('2021-03-05 14:30:00' AS DATETIME))"),
               "1");
+    EXPECT_EQ(Answer("SELECT CONVERT(VARCHAR(23), START_DATE, 126) FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID = 70200"),
+              "2021-03-05T14:30:00.250");
+    EXPECT_EQ(Answer("SELECT CONVERT(VARCHAR(23), CAST('2021-03-05 14:30:00' AS DATETIME), 126)"),
+              "2021-03-05T14:30:00");
 }
 
 TEST_F(ServerSemanticsTest, ErrorsTheServerRaises) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace transfer {
 namespace {
 
@@ -49,6 +51,20 @@ TEST(DateValuesTest, SqlDateWritesWhatEveryServerLanguageReadsAlike) {
         {true, "", "NULL"},
     };
     for (const auto& c : cases) EXPECT_EQ(SqlDate(c.oracle, c.in), c.out) << c.in;
+}
+
+// A date read to the millisecond, in either form, is kept to the
+// millisecond as a day serial; no date reads as none.
+TEST(DateValuesTest, DaySerialsKeepTheMillisecond) {
+    EXPECT_TRUE(SameInstant(DaySerial("2026-03-02T10:00:00.850"), DaySerial("2026-03-02 10:00:00.850")));
+    EXPECT_FALSE(SameInstant(DaySerial("2026-03-02 10:00:00.850"), DaySerial("2026-03-02 10:00:00.050")));
+    EXPECT_FALSE(SameInstant(DaySerial("2026-03-02 10:00:00.001"), DaySerial("2026-03-02 10:00:00")));
+    EXPECT_TRUE(SameInstant(std::stod(DaySerialText(DaySerial("2099-12-31 23:59:59.999"))),
+                            DaySerial("2099-12-31 23:59:59.999")));
+    EXPECT_EQ(DaySerial(""), -1);
+    EXPECT_EQ(DaySerial("no date"), -1);
+    EXPECT_EQ(ExactDateColumn(2, "LAST_EDIT_DATE"), "LAST_EDIT_DATE");
+    EXPECT_EQ(ExactDateColumn(1, "LAST_EDIT_DATE"), "CONVERT(VARCHAR(23), LAST_EDIT_DATE, 126)");
 }
 
 TEST(DateValuesTest, MinuteBoundariesCountCalendarMinutes) {
