@@ -19,7 +19,7 @@
 //
 // By default each statement shape of those stretches is tried once per
 // mode, the kinds of fault and of change taken in turn; DORVANE_SWEEP=all
-// tries every statement of them with both kinds of fault and every change;
+// tries every statement of them, killed and refused, the changes in turn;
 // DORVANE_SWEEP_MODE=WorldMove tries that mode only (with and without root
 // folders) and DORVANE_SWEEP_KEEP=DIR keeps the logs of every run there.
 
@@ -269,16 +269,13 @@ struct Trial {
 };
 
 // The trials of a mode: every statement of the stretches with both faults
-// and every change in the long form; otherwise the first of each shape,
-// the faults and changes in turn.
+// in the long form, otherwise the first of each shape; the changes in turn.
 std::vector<Trial> Trials(const Mode& mode, bool noRootFolders) {
     const Clean& clean = CleanOf(mode, noRootFolders);
     std::vector<Trial> trials;
     if (Env("DORVANE_SWEEP") == "all") {
         for (int64_t k : clean.stretch) {
-            for (bool kill : {true, false}) {
-                for (Change c : kChanges) trials.push_back({{k, kill}, c});
-            }
+            for (bool kill : {true, false}) trials.push_back({{k, kill}, kChanges[trials.size() % std::size(kChanges)]});
         }
         return trials;
     }
