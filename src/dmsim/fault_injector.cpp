@@ -123,6 +123,13 @@ void FaultInjector::Rule::Crash() {
     Arm(std::move(a));
 }
 
+void FaultInjector::Rule::Before(std::function<void()> function) {
+    FaultAction a;
+    a.kind = FaultAction::Kind::Before;
+    a.before = std::move(function);
+    Arm(std::move(a));
+}
+
 bool FaultInjector::CrashOn(const std::string& spec) {
     const size_t first = spec.find('|');
     const std::string op = spec.substr(0, first);
@@ -147,6 +154,7 @@ std::optional<FaultAction> FaultInjector::Check(std::string_view op, const Fault
         throw dm::DmError(static_cast<int32_t>(0x80004005), "DOCSObjects",
                           "The call was refused on demand (DMSIM_RAISE_AT)");
     }
+    std::vector<std::function<void()>> before;
     for (auto& rule : rules_) {
         if (rule.op_ != op) continue;
         if (rule.library_ && !EqualsNoCase(*rule.library_, c.library)) continue;
@@ -155,13 +163,20 @@ std::optional<FaultAction> FaultInjector::Check(std::string_view op, const Fault
         if (rule.index_ && *rule.index_ != c.index) continue;
         if (rule.statement_ && ToUpper(c.statement).find(*rule.statement_) == std::string::npos) continue;
         ++rule.seen_;
-        if (result) continue;
+        const bool runsBefore = rule.action_.kind == FaultAction::Kind::Before;
+        if (result && !runsBefore) continue;
         if (rule.onCall_ > 0 && rule.seen_ != rule.onCall_) continue;
         if (rule.times_ >= 0 && rule.fired_ >= rule.times_) continue;
         ++rule.fired_;
         if (rule.action_.kind == FaultAction::Kind::Crash) _exit(137);
-        result = rule.action_;
+        if (runsBefore) {
+            before.push_back(rule.action_.before);
+        } else {
+            result = rule.action_;
+        }
     }
+    // After the walk: a function may arm or clear rules.
+    for (const auto& function : before) function();
     return result;
 }
 

@@ -12,6 +12,7 @@
 //   faults.On(op::kFolderRemoveDocument).Answer(true);   // answers True, the item stays
 //   faults.On(op::kLinksRemove).Defer();                 // takes effect at the next Refresh
 //   faults.On(op::kSqlExecute).ForStatement("SET DOCNUMBER").OnCall(2).Crash();  // ends the process there
+//   faults.On(op::kSqlExecute).ForStatement("INSERT INTO").Before([&] { ... });  // then the call goes on
 //
 // On the DM's document and folder objects an armed call never does its
 // work: Raise throws; AnswerNothing answers the call's "nothing" (no object,
@@ -21,6 +22,7 @@
 // effect only at the collection's next Refresh.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +42,7 @@ struct FaultContext {
 };
 
 struct FaultAction {
-    enum class Kind { Raise, Nothing, Answer, SqlFailure, Refuse, Defer, Crash };
+    enum class Kind { Raise, Nothing, Answer, SqlFailure, Refuse, Defer, Crash, Before };
     Kind kind = Kind::Nothing;
     // Raise: the error number; Answer and Refuse: the IDmErrorInfo number
     // (0: none) with the description.
@@ -51,6 +53,7 @@ struct FaultAction {
     int32_t status = 0;  // SqlFailure: what Execute answers
     int32_t code = 0;    // SqlFailure: ErrorCode
     std::string text;    // SqlFailure: ErrorText
+    std::function<void()> before;  // Before
 
     // The answer of an operation that answers a text, a number or a value:
     // nothing reads as "", 0 and Empty.
@@ -86,6 +89,10 @@ public:
         void FailStatus(int32_t status, int32_t code, std::string text);
         // Ends the process before the call does anything, as a kill would.
         void Crash();
+        // Runs the function as the call comes, before it does anything; the
+        // call then goes on as it would, or as another rule has it. What
+        // another process does at that very moment is played so.
+        void Before(std::function<void()> function);
 
     private:
         friend class FaultInjector;

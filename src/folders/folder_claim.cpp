@@ -7,11 +7,14 @@
 // lower one, or a folder already numbered, takes its mark back and waits
 // for that creation to end, then looks again. Every wait is logged with the
 // folder and the computer waited for, ends at a cancel, and ends at the
-// waiting limit with the other's claim taken over.
+// waiting limit with the other's claim taken over. The limit counts from the
+// moment the claim last changed hands, and the statement that takes it over
+// carries the claim as it was read: of the computers that wait out one dead
+// claim, one takes it over and the others wait for that one.
 
 #include <algorithm>
 #include <chrono>
-#include <set>
+#include <map>
 #include <string>
 
 #include "core/program.h"
@@ -21,6 +24,7 @@
 #include "folders/folder_marks.h"
 #include "folders/folder_support.h"
 #include "folders/folders.h"
+#include "platform/clock.h"
 
 namespace folders {
 
@@ -43,7 +47,35 @@ std::string Ids(const std::vector<int32_t>& ids) {
     return text;
 }
 
+// A claim as a waiting call last saw it change hands: the mark's text (it
+// names the computer) and the moment that text was first read.
+struct Holding {
+    std::string text;
+    platform::TimePoint since;
+};
+
+// What a statement that takes a dead claim over did: it changed the row,
+// or changed none (another computer changed the mark since it was read), or
+// the library refused it.
+enum class TakeOver { Taken, Changed, Refused };
+
+TakeOver TakeDeadClaim(core::Program& p, const std::string& statement) {
+    auto& sql = core::Require(p.session.PcdSql);
+    const bool accepted = p.RunSQLAccepted(statement);
+    const int32_t changed = accepted ? sql->RowsAffected() : 0;
+    sql->ReleaseResults();
+    if (!accepted) return TakeOver::Refused;
+    return changed != 0 ? TakeOver::Taken : TakeOver::Changed;
+}
+
+std::string Seconds(std::chrono::seconds limit) { return std::to_string(limit.count()); }
+
 }  // namespace
+
+bool FolderCreation::WaitedOut(const FolderMark& mark) const {
+    const auto waited = waitedOut_.find(mark.SystemId);
+    return waited != waitedOut_.end() && waited->second.text == mark.Text;
+}
 
 FolderCreation::Claim FolderCreation::ClaimFolder() {
     if (!WriteMark()) return Claim::Failed;
@@ -71,12 +103,13 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
     // of an earlier version names no folder, and may be this one.
     auto holdsUp = [&](const FolderMark& m) {
         const std::string writer = core::Upper(core::Trim(m.Writer()));
-        return !writer.empty() && writer != owner && !m.Stale && waitedOut_.count(m.SystemId) == 0 &&
+        return !writer.empty() && writer != owner && !m.Stale && !WaitedOut(m) &&
                (!m.NamesFolder() || m.Key == key_);
     };
-    const auto start = p_.platform.clock.Now();
     const auto limit = WaitingLimit(p_);
-    std::set<int32_t> announced;
+    // The claims without a ticket, each waited for from when it was first
+    // read as it stands.
+    std::map<int32_t, Holding> pendingSince;
     for (;;) {
         const std::vector<FolderMark> marks = ReadFolderMarks(
             p_,
@@ -104,8 +137,11 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
         }
         if (pending.empty()) return Claim::Make;
         // A claim whose ticket is still to come may come out lower.
+        const auto now = p_.platform.clock.Now();
         for (const FolderMark& m : pending) {
-            if (!announced.insert(m.SystemId).second) continue;
+            auto [held, fresh] = pendingSince.try_emplace(m.SystemId, Holding{m.Text, now});
+            if (!fresh && held->second.text == m.Text) continue;
+            held->second = {m.Text, now};
             p_.WriteLog("Folder " + Quoted(name_) + " is claimed in library " + library_ + " by computer " +
                         core::Trim(m.Writer()) + ", whose claim has no ticket yet - waiting for it");
             p_.Separator();
@@ -116,18 +152,23 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
             return Claim::Failed;
         }
         // One whose ticket does not come within the limit is a dead run's:
-        // it made nothing, and goes.
-        if (p_.platform.clock.Now() - start >= limit) {
-            for (const FolderMark& m : pending) {
-                waitedOut_[m.SystemId] = core::Trim(m.Writer());
-                p_.WriteLog("Warning: The claim of computer " + core::Trim(m.Writer()) + " on the folder " +
-                            Quoted(name_) + " in library " + library_ + " got no ticket within " +
-                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                            " second(s) - taking its creation over");
-                RunAndRelease(p_, "DELETE FROM [OWNER].ACTIVITYLOG WHERE SYSTEM_ID = " + std::to_string(m.SystemId) +
-                                      " AND ACTIVITY_DESC = " + core::SqlLiteral(m.Text) +
-                                      " AND DOCNUMBER = 0 AND KEYSTROKES = " + std::to_string(kTicketPending));
-            }
+        // it made nothing, and goes, unless it changed meanwhile.
+        bool tookOver = false;
+        for (const FolderMark& m : pending) {
+            if (now - pendingSince[m.SystemId].since < limit) continue;
+            const TakeOver done = TakeDeadClaim(
+                p_, "DELETE FROM [OWNER].ACTIVITYLOG WHERE SYSTEM_ID = " + std::to_string(m.SystemId) +
+                        " AND ACTIVITY_DESC = " + core::SqlLiteral(m.Text) +
+                        " AND DOCNUMBER = 0 AND KEYSTROKES = " + std::to_string(kTicketPending));
+            if (done == TakeOver::Changed) continue;
+            // A refused one is passed over by this call.
+            if (done == TakeOver::Refused) waitedOut_[m.SystemId] = {core::Trim(m.Writer()), m.Text};
+            p_.WriteLog("Warning: The claim of computer " + core::Trim(m.Writer()) + " on the folder " +
+                        Quoted(name_) + " in library " + library_ + " got no ticket within " + Seconds(limit) +
+                        " second(s) - taking its creation over");
+            tookOver = true;
+        }
+        if (tookOver) {
             p_.Separator();
             continue;
         }
@@ -163,6 +204,10 @@ bool FolderCreation::WaitForOthers() {
     const auto start = p_.platform.clock.Now();
     const auto limit = WaitingLimit(p_);
     const std::string owner = core::Upper(MarkOwner(p_));
+    // Each creation as it was last seen to change hands. One that another
+    // computer took over meanwhile is that computer's now, and is waited for
+    // afresh: it has only just begun to finish it.
+    std::map<int32_t, Holding> held;
     for (;;) {
         if (Cancelled()) return WaitCancelled();
         p_.platform.clock.Sleep(kPollStep);
@@ -180,21 +225,33 @@ bool FolderCreation::WaitForOthers() {
             waitFor_.clear();
             return true;
         }
-        if (p_.platform.clock.Now() - start >= limit) {
-            for (const FolderMark& m : running) {
-                const std::string writer = core::Trim(m.Writer());
-                waitedOut_[m.SystemId] = writer;
-                p_.WriteLog("Warning: Computer " + writer + " has not finished the folder " + Quoted(name_) +
-                            " in library " + library_ + " within " +
-                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                            " second(s) - taking its creation over");
-                // Left to anyone, for good: no run of any computer waits for
-                // it again, and the next look takes it up. A mark its
-                // computer changed meanwhile stays as that one left it.
-                RunAndRelease(p_, "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " +
-                                      core::SqlLiteral(m.UnsignedText()) + " WHERE SYSTEM_ID = " +
-                                      std::to_string(m.SystemId) + " AND ACTIVITY_DESC = " + core::SqlLiteral(m.Text));
+        const auto now = p_.platform.clock.Now();
+        bool tookOver = false;
+        for (const FolderMark& m : running) {
+            auto [seen, first] = held.try_emplace(m.SystemId, Holding{m.Text, start});
+            if (!first && seen->second.text != m.Text) {
+                seen->second = {m.Text, now};
+                LogWait(m);
+                continue;
             }
+            if (now - seen->second.since < limit) continue;
+            // Left to anyone, for good: no run of any computer waits for it
+            // again, and the next look takes it up. A mark changed since it
+            // was read (its computer, or another that waited it out, got
+            // there first) stays as that one left it, and is looked at again.
+            const std::string writer = core::Trim(m.Writer());
+            const TakeOver done = TakeDeadClaim(p_, "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " +
+                                                        core::SqlLiteral(m.UnsignedText()) + " WHERE SYSTEM_ID = " +
+                                                        std::to_string(m.SystemId) + " AND ACTIVITY_DESC = " +
+                                                        core::SqlLiteral(m.Text));
+            if (done == TakeOver::Changed) continue;
+            waitedOut_[m.SystemId] = {writer, done == TakeOver::Taken ? m.UnsignedText() : m.Text};
+            p_.WriteLog("Warning: Computer " + writer + " has not finished the folder " + Quoted(name_) +
+                        " in library " + library_ + " within " + Seconds(limit) +
+                        " second(s) - taking its creation over");
+            tookOver = true;
+        }
+        if (tookOver) {
             p_.Separator();
             waitFor_.clear();
             return true;

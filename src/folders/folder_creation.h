@@ -86,6 +86,9 @@ private:
     // run's, or one that names no run, has gone stale, or was waited for in
     // vain.
     bool Abandoned(const FolderMark& mark) const;
+    // Whether this call waited the mark out and it still reads as it left
+    // it: a mark another computer has signed since is that one's creation.
+    bool WaitedOut(const FolderMark& mark) const;
     bool StandsAsFolder(int32_t folder);
     // Clears an abandoned mark of another folder: it goes once that folder
     // stands complete and filed, or when its claim made nothing.
@@ -118,8 +121,10 @@ private:
     // the run was cancelled while a claim without its ticket held it up.
     Claim ClaimFolder();
     // Waits, pumping events, until the creations in waitFor_ have ended or
-    // the waiting limit has passed; those still running then are taken for
-    // dead and left to anyone. False when the run was cancelled meanwhile.
+    // one has not ended within the waiting limit, counted from the moment
+    // its mark last changed hands; that one is taken for dead and left to
+    // anyone, unless another computer changed its mark first. False when the
+    // run was cancelled meanwhile.
     bool WaitForOthers();
     // Logs that this call waits for the creation of the mark.
     void LogWait(const FolderMark& mark);
@@ -195,9 +200,14 @@ private:
     // made is gone again: the call looks for the folder once more.
     bool startOver_ = false;
     // Other computers' marks this call waits for, and those it waited for
-    // in vain, with the computer each named: their creations are dead.
+    // in vain, with the computer each named and the text the mark carried
+    // once this call had taken it over: their creations are dead.
+    struct Dead {
+        std::string writer;
+        std::string text;
+    };
     std::vector<int32_t> waitFor_;
-    std::map<int32_t, std::string> waitedOut_;
+    std::map<int32_t, Dead> waitedOut_;
     // Other computers' live claims on this folder, as last read.
     std::vector<FolderMark> makers_;
     bool waitCancelled_ = false;

@@ -177,7 +177,7 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
         const std::string n = std::to_string(folder);
         const auto waited = waitedOut_.find(mark.SystemId);
         p_.WriteLog("Folder #" + n + " in library " + library_ + " is the folder " + Quoted(name_) + " whose creation " +
-                    (waited != waitedOut_.end() ? "computer " + waited->second + " did not finish"
+                    (waited != waitedOut_.end() ? "computer " + waited->second.writer + " did not finish"
                                                 : std::string("an interrupted run left unfinished")) +
                     " - completing it");
         p_.Separator();
@@ -204,7 +204,7 @@ bool FolderCreation::MadeUnderClaim(int32_t folder) const {
 
 bool FolderCreation::Abandoned(const FolderMark& mark) const {
     const std::string writer = core::Upper(core::Trim(mark.Writer()));
-    return writer.empty() || writer == core::Upper(MarkOwner(p_)) || mark.Stale || waitedOut_.count(mark.SystemId) != 0;
+    return writer.empty() || writer == core::Upper(MarkOwner(p_)) || mark.Stale || WaitedOut(mark);
 }
 
 bool FolderCreation::StandsAsFolder(int32_t folder) {

@@ -318,5 +318,29 @@ TEST(FaultInjector, RulesMatchTheirCallsAndCount) {
     EXPECT_FALSE(f.Check("Op", seven));
 }
 
+// A function run before a call leaves the call to go on as it would, or as
+// another rule has it, and may arm the rules of the calls after it.
+TEST(FaultInjector, AFunctionRunsBeforeItsCallsAndTheCallGoesOn) {
+    FaultInjector f;
+    FaultContext seven;
+    seven.docNumber = 7;
+    int runs = 0;
+    f.On("Op").Times(2).Before([&] { ++runs; });
+    EXPECT_FALSE(f.Check("Op", seven));
+    EXPECT_EQ(runs, 1);
+
+    f.On("Op").ForDocument(7).Times(1).Answer(int32_t{5});
+    const auto armed = f.Check("Op", seven);
+    ASSERT_TRUE(armed);
+    EXPECT_EQ(armed->Number(), 5);
+    EXPECT_EQ(runs, 2);
+
+    f.Clear();
+    f.On("Op").Times(1).Before([&] { f.On("Op").Times(1).Raise(22, "DM", "next"); });
+    EXPECT_FALSE(f.Check("Op", seven));
+    EXPECT_THROW(f.Hit("Op", seven), dm::DmError);
+    EXPECT_FALSE(f.Check("Op", seven));
+}
+
 }  // namespace
 }  // namespace dmsim

@@ -7,15 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "app/assembly.h"
 #include "core/program.h"
 #include "core/sql_text.h"
 #include "core/text.h"
+#include "dmsim/emulator.h"
 #include "folders/folder_marks.h"
 #include "folders_fixture.h"
+#include "platform/headless_host.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+#include "test_support/lockstep_clock.h"
 #include "test_support/query_plan.h"
 
 namespace {
@@ -24,6 +34,68 @@ using folders_test::FoldersTest;
 namespace op = dmsim::op;
 
 constexpr int32_t kPending = -1;
+
+// Another computer on the test's site, as another process would be: a DM
+// client, settings, a log folder (emptied) and a computer name of its own,
+// its program started with verbose logging, on the clock it is given.
+struct Computer {
+    Computer(const std::filesystem::path& dir, const std::string& name, platform::IClock& clock)
+        : home(dir / name),
+          emulator(dir / "site"),
+          factory(emulator.Factory()),
+          registry(home / "registry.ini"),
+          system("", home.string(), home.string(), name) {
+        std::filesystem::remove_all(home / "log");
+        std::filesystem::create_directories(home / "log");
+        emulator.SetClock([&clock] { return clock.Now(); });
+        for (auto& v : emulator.MachineRegistryValues()) registry.SetMachineValue(v.keyPath, v.valueName, v.value);
+        system.SetLockFolder((dir / "site" / "locks").string());
+        app = std::make_unique<app::Assembly>(registry, system, clock, host, *factory);
+        app->program.log.LogFilePath = (home / "log" / "Dorvane.LOG").string();
+        app->mainWindow.CheckLogMethod.SetValue(1);
+        started = app->program.StartFusion();
+        app->program.run.LockOwnerName = name;
+    }
+
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        for (auto& e : std::filesystem::directory_iterator(home / "log")) {
+            std::ifstream in(e.path(), std::ios::binary);
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The lines of its log that hold the text.
+    size_t Lines(const std::string& part) const {
+        size_t n = 0;
+        for (const auto& line : LogLines()) n += line.find(part) != std::string::npos;
+        return n;
+    }
+
+    // Its warnings and errors, and the lines but statements that name the
+    // text: what a failure shows.
+    std::string Story(const std::string& about) const {
+        std::string text;
+        for (const auto& line : LogLines()) {
+            const bool statement = line.rfind("SELECT ", 0) == 0 || line.rfind("UPDATE ", 0) == 0;
+            if ((line.find(about) != std::string::npos && !statement) || line.rfind("Warning", 0) == 0 ||
+                line.rfind("Error", 0) == 0) {
+                text += line + "\n";
+            }
+        }
+        return text;
+    }
+
+    std::filesystem::path home;
+    dmsim::Emulator emulator;
+    std::shared_ptr<dm::IDmObjectFactory> factory;
+    platform::FileRegistry registry;
+    platform::TestSystem system;
+    platform::HeadlessHost host;
+    std::unique_ptr<app::Assembly> app;
+    bool started = false;
+};
 
 class FolderClaimTest : public FoldersTest {
 protected:
@@ -406,6 +478,166 @@ TEST_F(FolderClaimTest, AHalfMadeRootFolderFoundByItsNameIsWaitedForAndCompleted
     }
 }
 
+// PC1 is killed while it finishes a new root folder. PC2 and PC3 ask for
+// that folder at the same moment, each on a computer of its own, and wait
+// PC1's claim out with the same limit, reaching it at the same hundredth of
+// a second. Exactly one of them, PC2, takes the creation over, and is slow
+// to finish it (its trustees take two seconds); PC3 sees the claim change
+// hands and waits for PC2 afresh, then uses the folder PC2 finished. So
+// also when PC3 looked at the claim first and PC2 took it over between
+// PC3's look and PC3's own statement that takes it over. The folder stands
+// once, complete as a clean creation leaves it, its trustees once.
+TEST_F(FolderClaimTest, OneComputerTakesADeadClaimOverAndTheOtherWaitsForIt) {
+    struct Case {
+        const char* name;
+        bool pc3LooksFirst;  // at each moment PC3 looks before PC2
+    };
+    const Case cases[] = {
+        {"PC2 looks first: PC3 finds the claim PC2's", false},
+        {"PC3 looks first: PC2 takes over between PC3's look and its statement", true},
+    };
+    std::string cleanName;
+    const int32_t cleanSource = Source(cleanName);
+    const int32_t clean = folders_->CreateFolder(cleanName, 0, true, "ARCHIVE", cleanSource, "DOCS");
+    ASSERT_NE(clean, 0) << LogText();
+    const auto cleanTrustees = Trustees("ARCHIVE", clean);
+    ASSERT_FALSE(cleanTrustees.empty());
+    const std::string cleanPath = Value("ARCHIVE", "SELECT PATH FROM DOCSADM.FOLDER WHERE DOCNUMBER = " + N(clean));
+    NextCase();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name;
+        const int32_t source = Source(name);
+        const std::string quoted = "\"" + name + "\"";
+
+        // PC1, killed once the DM has made the folder: nothing it would
+        // write after that point is written.
+        program_->run.LockOwnerName = "PC1";
+        Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
+        Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC")
+            .FailStatement(1205, "Killed");
+        folders_->CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS");
+        Faults().Clear();
+        program_->run.LockOwnerName = "PC2";
+        const int32_t unfinished = static_cast<int32_t>(Count(
+            "ARCHIVE", "SELECT COALESCE(MAX(DOCNUMBER), 0) FROM DOCSADM.PROFILE WHERE DOCNAME = '" + name + "'"));
+        ASSERT_NE(unfinished, 0);
+        ASSERT_EQ(Marks(), 1);
+
+        test_support::LockstepClock clock(clock_.Now());
+        Computer pc2(dir_.path(), "PC2", clock);
+        Computer pc3(dir_.path(), "PC3", clock);
+        ASSERT_TRUE(pc2.started && pc3.started);
+        // PC2's first trustee takes two seconds.
+        pc2.emulator.Faults().On(op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("INSERT INTO DOCSADM.SECURITY")
+            .Times(1).Before([&] { clock.Sleep(std::chrono::seconds(2)); });
+        if (c.pc3LooksFirst) {
+            // PC3 stops for a moment just before its statement that takes
+            // the creation over, while PC2, due at the same moment, goes on.
+            pc3.emulator.Faults().On(op::kSqlExecute).ForLibrary("ARCHIVE")
+                .ForStatement("SET ACTIVITY_DESC = 'Folder from #" + N(source) + "' WHERE").Times(1)
+                .Before([&] { clock.Sleep(std::chrono::milliseconds(0)); });
+        }
+
+        const auto start = clock.Now();
+        int32_t byPC2 = 0;
+        int32_t byPC3 = 0;
+        platform::TimePoint pc2Done;
+        platform::TimePoint pc3Done;
+        auto ask = [&](Computer& computer, int32_t& folder, platform::TimePoint& done) {
+            return [&] {
+                folder = computer.app->folders.CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS");
+                done = clock.Now();
+            };
+        };
+        if (c.pc3LooksFirst) {
+            clock.Run({ask(pc3, byPC3, pc3Done), ask(pc2, byPC2, pc2Done)});
+        } else {
+            clock.Run({ask(pc2, byPC2, pc2Done), ask(pc3, byPC3, pc3Done)});
+        }
+
+        SCOPED_TRACE("PC2:\n" + pc2.Story(name) + "PC3:\n" + pc3.Story(name));
+        EXPECT_EQ(byPC2, unfinished);
+        EXPECT_EQ(byPC3, unfinished);
+        // PC2 took over, once; PC3 took nothing over and waited for PC2.
+        EXPECT_EQ(pc2.Lines("Computer PC1 has not finished the folder " + quoted +
+                            " in library ARCHIVE within 120 second(s) - taking its creation over"),
+                  1u);
+        EXPECT_EQ(pc2.Lines("Folder #" + N(unfinished) + " in library ARCHIVE is the folder " + quoted +
+                            " whose creation computer PC1 did not finish - completing it"),
+                  1u);
+        EXPECT_EQ(pc3.Lines("has not finished the folder") + pc3.Lines("completing it") +
+                      pc3.Lines("taking its creation over"),
+                  0u);
+        EXPECT_EQ(pc3.Lines("Folder " + quoted + " is being created in library ARCHIVE by computer PC2 - waiting for it"),
+                  1u);
+        auto seconds = [&](platform::TimePoint t) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count() / 1000.0;
+        };
+        EXPECT_GE(seconds(pc2Done), 122);
+        EXPECT_GE(seconds(pc3Done), seconds(pc2Done));
+        // One folder, complete as a clean creation leaves it.
+        EXPECT_EQ(Named(name), 1);
+        EXPECT_EQ(Trustees("ARCHIVE", unfinished), cleanTrustees);
+        EXPECT_EQ(Value("ARCHIVE", "SELECT PATH FROM DOCSADM.FOLDER WHERE DOCNUMBER = " + N(unfinished)), cleanPath);
+        EXPECT_EQ(Marks(), 0);
+        clock_.Set(clock.Now());
+        NextCase();
+    }
+}
+
+// A claim this call waited out and left to anyone, but that another
+// computer took up before this call could, is that computer's creation now:
+// this call waits for it and takes nothing from it, and uses the folder
+// that computer finished.
+TEST_F(FolderClaimTest, AClaimWaitedOutThatAnotherComputerTookUpFirstIsWaitedFor) {
+    std::string name;
+    const int32_t source = Source(name);
+    const std::string quoted = "\"" + name + "\"";
+    // PC1, killed once the DM has made the folder.
+    program_->run.LockOwnerName = "PC1";
+    Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
+    Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC")
+        .FailStatement(1205, "Killed");
+    EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
+    Faults().Clear();
+    ASSERT_EQ(Marks(), 1);
+    const int32_t mark = static_cast<int32_t>(
+        Count("ARCHIVE", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_DESC LIKE '% by PC1'"));
+    const int32_t unfinished = static_cast<int32_t>(
+        Count("ARCHIVE", "SELECT MAX(DOCNUMBER) FROM DOCSADM.PROFILE WHERE DOCNAME = '" + name + "'"));
+    ClearLog();
+
+    program_->run.LockOwnerName = "PC2";
+    Computer pc3(dir_.path(), "PC3", clock_);
+    ASSERT_TRUE(pc3.started);
+    // Right after this call has left the claim to anyone, PC3 takes it up.
+    Faults().On(op::kSqlExecute).ForLibrary("ARCHIVE")
+        .ForStatement("SET ACTIVITY_DESC = 'Folder from #" + N(source) + "' WHERE").Times(1)
+        .Before([&] {
+            Faults().On(op::kSqlExecute).ForLibrary("ARCHIVE").Times(1).Before([&] {
+                SetMark(mark, "ACTIVITY_DESC = 'Folder from #" + N(source) + " by PC3'");
+            });
+        });
+    // PC3 finishes it while this call waits.
+    int32_t byPC3 = 0;
+    When([&] { return Logged("Folder " + quoted + " is being created in library ARCHIVE by computer PC3 - waiting for it"); },
+         [&] { byPC3 = pc3.app->folders.CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"); });
+
+    const int32_t folder = folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");
+
+    SCOPED_TRACE("PC3:\n" + pc3.Story(name));
+    EXPECT_EQ(folder, unfinished) << LogText();
+    EXPECT_EQ(byPC3, unfinished);
+    ExpectWaitedForPC1(quoted);
+    EXPECT_EQ(CountLines("completing it"), 0u) << LogText();
+    EXPECT_EQ(pc3.Lines("Folder #" + N(unfinished) + " in library ARCHIVE is the folder " + quoted +
+                        " whose creation an interrupted run left unfinished - completing it"),
+              1u);
+    ExpectOneFolder(true, name, folder);
+}
+
 // The other computer, having taken this call's creation for dead while the
 // DM saved its folder (a save that hung), either found that folder and
 // completes it, or made the folder itself: then this call's folder, which
@@ -678,6 +910,37 @@ TEST_F(FolderClaimTest, AClaimWithoutItsTicketIsWaitedForOnlyUpToTheLimit) {
     EXPECT_GE(clock_.Now() - start, std::chrono::minutes(2));
     EXPECT_LT(clock_.Now() - start, std::chrono::minutes(3));
     ExpectWaitedForATicket("\"" + name + "\"");
+    ExpectOneFolder(true, name, folder);
+}
+
+// Each claim without its ticket is waited for from the moment it was first
+// seen: PC3's, written just before the limit for PC1's dead one runs out and
+// slow to get its ticket, is not taken for dead with PC1's. Its ticket
+// comes after this call's, so this call makes the folder.
+TEST_F(FolderClaimTest, AClaimWithoutItsTicketIsWaitedForFromWhenItWasSeen) {
+    std::string name;
+    const int32_t source = Source(name);
+    RivalMark("PC1", name, source, parent_, kPending);
+    const auto start = clock_.Now();
+    int32_t late = 0;
+    When([&] { return clock_.Now() - start >= std::chrono::milliseconds(119500); },
+         [&] { late = RivalMark("PC3", name, source, parent_, kPending); });
+    When([&] { return clock_.Now() - start >= std::chrono::seconds(122); },
+         [&] { SetMark(late, "KEYSTROKES = " + N(Ticket())); });
+
+    const int32_t folder = folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");
+
+    ASSERT_NE(folder, 0) << LogText();
+    ExpectWaitedForATicket("\"" + name + "\"");
+    ExpectLoggedOnce("Folder \"" + name + "\" is claimed in library ARCHIVE by computer PC3, whose claim has no "
+                     "ticket yet - waiting for it");
+    EXPECT_EQ(CountLines("got no ticket"), 1u) << LogText();
+    // PC3's claim stands, with its ticket.
+    EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID = " + N(late) +
+                                   " AND KEYSTROKES > 0"),
+              1)
+        << LogText();
+    DropRivalMark(late);
     ExpectOneFolder(true, name, folder);
 }
 
