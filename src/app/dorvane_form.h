@@ -52,7 +52,8 @@ public:
     void Form_Load();
     // In place of Form_Load when the DM client could not open its site: the
     // error goes to the log, to standard error and (unless silenced) to a
-    // box, and the program ends with status 2.
+    // box, and the program ends with status 2. A command line the program
+    // does not understand ends it first, as it ends Form_Load.
     void DmSiteUnavailable(const std::string& text);
     void PlaceLibraries();
     void CheckLock();
@@ -109,6 +110,10 @@ private:
     void NotAvailableYet();
     void RunSubsystemWindow(const std::function<void()>& show);
     void SetStartupBoxText(const std::string& text, int icon);
+    // Ends the program before it reads or writes anything (settings, log,
+    // DM) when the command line asks for the usage text (status 0) or holds
+    // a word that is no switch of the program (status 2).
+    void EndOnACommandLineNotUnderstood();
     // The command line and where and how the log is written.
     void ReadLogSettings();
 

@@ -7,6 +7,7 @@
 #include "app/dorvane_form.h"
 #include "app/switches.h"
 #include "config/configuration.h"
+#include "core/command_switches.h"
 #include "core/date_text.h"
 #include "core/dm_calls.h"
 #include "core/program.h"
@@ -25,10 +26,6 @@ const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Th
 
 const char* const kDmVersionKeys[] = {"HKEY_LOCAL_MACHINE\\Software\\DodiDida\\PowerDOCS\\",
                                       "HKEY_LOCAL_MACHINE\\Software\\DodiDida\\dIRAZ DM Extensions API\\"};
-
-std::string UnknownSwitchWarning(const std::string& word) {
-    return "Warning: Unknown command-line switch '" + word + "' ignored";
-}
 
 }  // namespace
 
@@ -60,6 +57,8 @@ void DorvaneForm::Form_Load() {
     const std::string app = core::kProductName;
     auto splashStatus = [&](const std::string& text) { splash_.LabelStatus.SetCaption(text); };
 
+    EndOnACommandLineNotUnderstood();
+
     // Without a display nobody can use the window: only a run (/G, on the
     // command line or in the INI file) has anything to do, and it ends the
     // program after it. A start without one ends before it reads or writes
@@ -68,9 +67,6 @@ void DorvaneForm::Form_Load() {
     if (!ui.HasDisplay()) {
         const std::string commandLine = Upper(Trim(p_.platform.system.ProcessCommandLine()));
         if (!HasSwitch(commandLine, "/G") && !config_.IniHasSwitch("/G")) {
-            for (const auto& word : UnknownSwitches(commandLine)) {
-                p_.platform.system.WriteStandardError(UnknownSwitchWarning(word));
-            }
             p_.platform.system.WriteStandardError(
                 "Error: No display and no /G switch - without a display only an unattended run can start "
                 "(dorvane /G /X) - I will end the program now");
@@ -121,16 +117,13 @@ void DorvaneForm::Form_Load() {
     if (left >= screenWidth || left < 0) left = std::max(0, (screenWidth - w_.Width()) / 2);
     w_.Move(left, top);
 
-    // Command line, log settings, unknown switches, a writable settings folder
+    // Command line, log settings, a writable settings folder
     splashStatus("Getting Command Line Parameters");
     ui.PumpEvents();
     ReadLogSettings();
     if (HasSwitch(run.CommandLine, "/P") || HasSwitch(run.CommandLine, "/PX")) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(p_.log.LogFilePath, ec)) std::filesystem::remove(p_.log.LogFilePath, ec);
-    }
-    for (const auto& word : UnknownSwitches(run.CommandLine)) {
-        p_.WriteLogAndStandardError(UnknownSwitchWarning(word));
     }
     // Every start saves settings; a folder that cannot take them is found
     // now, before the session, and not by an abort on the first save.
@@ -265,7 +258,36 @@ void DorvaneForm::ReadLogSettings() {
     w_.ButtonLogDir.SetToolTip(p_.log.LogFilePath);
 }
 
+void DorvaneForm::EndOnACommandLineNotUnderstood() {
+    auto& system = p_.platform.system;
+    auto& ui = p_.platform.ui;
+    const std::string commandLine = Trim(system.ProcessCommandLine());
+    if (core::AsksForHelp(commandLine)) {
+        system.WriteStandardOutput(UsageText() + "\n");
+        system.EndProcess(0);
+    }
+    // A mistyped switch (/MOVE for /M, "/T ARCHIVE2" for "/T=ARCHIVE2")
+    // would run with the stored options in place of the ones meant, and a
+    // scheduler would read success: nothing runs. The words are named as
+    // written.
+    const auto unknown = UnknownSwitches(commandLine);
+    if (unknown.empty()) return;
+    std::string words;
+    for (const auto& word : unknown) words += (words.empty() ? "'" : ", '") + word + "'";
+    const std::string text = std::string("Error: Unknown command-line switch") + (unknown.size() > 1 ? "es " : " ") +
+                             words + " - I will end the program now";
+    system.WriteStandardError(text);
+    system.WriteStandardError(UsageText());
+    // Someone at the window learns it from a box; an unattended start (no
+    // display, or /X) waits for nobody.
+    if (ui.HasDisplay() && !core::CommandLineHas(commandLine, "/X")) {
+        ui.MessageBox(text + "\n\n" + UsageText(), platform::mb::Critical, core::AppTitle());
+    }
+    system.EndProcess(2);
+}
+
 void DorvaneForm::DmSiteUnavailable(const std::string& text) {
+    EndOnACommandLineNotUnderstood();
     ReadLogSettings();
     p_.WriteLogAndStandardError(text);
     p_.Separator();

@@ -1,5 +1,7 @@
 #include "app/switches.h"
 
+#include <algorithm>
+
 #include "core/command_switches.h"
 #include "core/program.h"
 #include "forms/main_window.h"
@@ -10,6 +12,51 @@ bool HasSwitch(const std::string& commandLine, const char* sw) { return core::Co
 
 std::vector<std::string> UnknownSwitches(const std::string& commandLine) {
     return core::ReadSwitches(commandLine, core::CommandLineSwitches()).unknown;
+}
+
+std::string UsageText() {
+    struct Line {
+        const char* form;
+        const char* text;
+    };
+    static const Line kLines[] = {
+        {"/G", "start a run at once, as Go does"},
+        {"/X", "end the program after the run (dorvane /G /X: an unattended run)"},
+        {"/S=NAME", "the source library; a name runs to the next switch"},
+        {"/T=NAME", "a target library, one /T= each; only the libraries named are checked"},
+        {"/A", "check \"Process Activitylog\""},
+        {"/AX", "clear \"Process Activitylog\""},
+        {"/D", "check \"Remove archived/deleted items from target library\""},
+        {"/DX", "clear \"Remove archived/deleted items from target library\""},
+        {"/E", "check \"Use Checkout Method\""},
+        {"/EX", "clear \"Use Checkout Method\""},
+        {"/F", "choose Transfer"},
+        {"/FX", "take Transfer away (Copy when nothing else is chosen)"},
+        {"/M", "choose Move"},
+        {"/MX", "take Move away (Copy when nothing else is chosen)"},
+        {"/K", "lock the window's options"},
+        {"/KX", "unlock the window's options"},
+        {"/P", "check \"Process Folders / Projects\"; deletes the undated log file"},
+        {"/PX", "clear \"Process Folders / Projects\"; deletes the undated log file"},
+        {"/R", "check \"Retain Document #\""},
+        {"/RX", "clear \"Retain Document #\""},
+        {"/L", "check \"Loop Continuously\""},
+        {"/NL", "clear \"Loop Continuously\""},
+        {"/V", "check \"Verbose Logging\""},
+        {"/NV", "clear \"Verbose Logging\""},
+        {"/W", "check \"Lock on Go!\""},
+        {"/NW", "clear \"Lock on Go!\""},
+        {"/?, -h, --help", "show this text and end"},
+    };
+    std::string text =
+        "Usage: dorvane [switch]...\n"
+        "Switches are whole words in any case; several may be written together (/G/X).";
+    for (const auto& line : kLines) {
+        std::string form = line.form;
+        form.resize(std::max<size_t>(form.size() + 2, 10), ' ');
+        text += "\n  " + form + line.text;
+    }
+    return text;
 }
 
 void KeepOneChoice(forms::Dorvane& w) {

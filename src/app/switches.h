@@ -17,8 +17,13 @@ namespace app {
 
 bool HasSwitch(const std::string& commandLine, const char* sw);
 
-// The words of the command line that are no switch of the program.
+// The words of the command line that are no switch of the program, as
+// written.
 std::vector<std::string> UnknownSwitches(const std::string& commandLine);
+
+// The usage text: every switch of the command line, one line each; no line
+// break after the last line.
+std::string UsageText();
 
 // The switches read before the INI file: /A, /E, /D, /K, /P, /R, /F, /M and
 // their X forms.

@@ -100,4 +100,12 @@ bool CommandLineHas(const std::string& commandLine, const std::string& name) {
     return ReadSwitches(commandLine, CommandLineSwitches()).Has(name);
 }
 
+bool AsksForHelp(const std::string& commandLine) {
+    const auto words = Words(commandLine);
+    return std::any_of(words.begin(), words.end(), [](const std::string& word) {
+        const std::string upper = Upper(word);
+        return upper == "/?" || upper == "-H" || upper == "--HELP";
+    });
+}
+
 }  // namespace core

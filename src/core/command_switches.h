@@ -35,5 +35,8 @@ SwitchList ReadSwitches(const std::string& text, const std::vector<std::string>&
 const std::vector<std::string>& CommandLineSwitches();
 // Whether the command line holds that switch as a whole word.
 bool CommandLineHas(const std::string& commandLine, const std::string& name);
+// Whether the command line asks for the usage text: "/?", "-h" or "--help"
+// as a whole word, in any case and wherever it stands.
+bool AsksForHelp(const std::string& commandLine);
 
 }  // namespace core

@@ -97,6 +97,8 @@ void PosixSystem::WriteStandardError(const std::string& text) {
     std::cerr << line << '\n' << std::flush;
 }
 
+void PosixSystem::WriteStandardOutput(const std::string& text) { std::cout << text << std::flush; }
+
 std::unique_ptr<IProcessLock> PosixSystem::ProcessLock(const std::string& name) {
     return std::make_unique<FileProcessLock>(lockFolder_, name);
 }

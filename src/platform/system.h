@@ -30,6 +30,8 @@ public:
     virtual int RunShell(const std::string& command) = 0;
     // One line of the program's own messages on standard error.
     virtual void WriteStandardError(const std::string& text) = 0;
+    // Text asked for on standard output (the usage text), as it stands.
+    virtual void WriteStandardOutput(const std::string& text) = 0;
     // The lock of that name that every process of this computer shares,
     // not yet taken.
     virtual std::unique_ptr<IProcessLock> ProcessLock(const std::string& name) = 0;
@@ -60,6 +62,7 @@ public:
     bool OpenInEditor(const std::string& path) override;
     int RunShell(const std::string& command) override;
     void WriteStandardError(const std::string& text) override;
+    void WriteStandardOutput(const std::string& text) override;
     // A file lock in the lock folder.
     std::unique_ptr<IProcessLock> ProcessLock(const std::string& name) override;
     // Runs the last work before the process ends (closing the databases),
@@ -95,6 +98,7 @@ public:
     }
     [[noreturn]] void EndProcess(int exitCode) override { throw ProcessEnded(exitCode); }
     void WriteStandardError(const std::string& text) override { standardError.push_back(text); }
+    void WriteStandardOutput(const std::string& text) override { standardOutput += text; }
 
     void SetCommandLine(std::string commandLine) { commandLine_ = std::move(commandLine); }
     void SetComputerName(std::string name) { computerName_ = std::move(name); }
@@ -105,6 +109,8 @@ public:
     bool editorStarts = true;
     // What the program wrote to standard error, line by line.
     std::vector<std::string> standardError;
+    // What the program wrote to standard output.
+    std::string standardOutput;
 
 private:
     std::string commandLine_;

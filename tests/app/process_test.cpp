@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/switches.h"
 #include "test_support/damaged_library.h"
 #include "test_support/temp_dir.h"
 
@@ -223,10 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StatusCase{"AllArchived", "/G /X", 0, {}},
         StatusCase{"NothingQueued", "/G /X /T=ARCHIVE2", 0, {}},
-        StatusCase{"UnknownSwitches", "/G /X /MODE=COPY /home/user/M /T=ARCHIVE",
-                   0,
-                   {"Warning: Unknown command-line switch '/MODE=COPY' ignored",
-                    "Warning: Unknown command-line switch '/HOME/USER/M' ignored"}},
         StatusCase{"TargetWithoutRight",
                    "/G /X /T=ARCHIVE2",
                    1,
@@ -255,11 +252,74 @@ INSTANTIATE_TEST_SUITE_P(
         // start, and a run ends the program as /X does.
         StatusCase{"NoDisplayNoRun", "", 2, {kNoDisplayNoRun}},
         StatusCase{"NoDisplayExitOnly", "/X", 2, {kNoDisplayNoRun}},
-        StatusCase{"NoDisplayDashes", "-G -X", 2,
-                   {"Warning: Unknown command-line switch '-G' ignored",
-                    "Warning: Unknown command-line switch '-X' ignored", kNoDisplayNoRun}},
         StatusCase{"NoDisplayRunWithoutExit", "/G", 0, {}}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// A command line with a word that is no switch of the program ends with
+// status 2 before anything is read or written: the words, as written, and
+// the usage text on standard error. A help form prints the usage text on
+// standard output and ends with status 0. Neither leaves a settings file or
+// a log, nor changes a byte of the site (queue rows, documents, settings
+// table). A line the program understands, last, shows what a start writes.
+TEST_F(ProcessTest, ACommandLineNotUnderstoodEndsBeforeAnythingIsWritten) {
+    MakeSite();
+    auto siteFiles = [&] {
+        std::map<std::string, std::string> files;
+        for (auto& e : fs::recursive_directory_iterator(Site())) {
+            if (e.is_regular_file()) files[fs::relative(e.path(), Site()).string()] = Slurp(e.path());
+        }
+        return files;
+    };
+    auto entries = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        return names;
+    };
+    struct Case {
+        const char* commandLine;
+        int status;
+        const char* error;  // the line before the usage text; none: help
+    };
+    const Case cases[] = {
+        {"/G /X /T ARCHIVE2", 2,
+         "Error: Unknown command-line switches '/T', 'ARCHIVE2' - I will end the program now"},
+        {"/G /X /MOVE /T=ARCHIVE", 2, "Error: Unknown command-line switch '/MOVE' - I will end the program now"},
+        {"/g /x /fast", 2, "Error: Unknown command-line switch '/fast' - I will end the program now"},
+        {"/G /X ARCHIVE", 2, "Error: Unknown command-line switch 'ARCHIVE' - I will end the program now"},
+        {"/G /X /MODE=COPY /home/user/M /T=ARCHIVE", 2,
+         "Error: Unknown command-line switches '/MODE=COPY', '/home/user/M' - I will end the program now"},
+        {"-G -X", 2, "Error: Unknown command-line switches '-G', '-X' - I will end the program now"},
+        {"/?", 0, nullptr},
+        {"-h", 0, nullptr},
+        {"--help", 0, nullptr},
+        {"/G /X --help", 0, nullptr},
+    };
+    const auto site = siteFiles();
+    const std::string usage = app::UsageText() + "\n";
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        std::stringstream words(c.commandLine);
+        for (std::string w; words >> w;) args.push_back(w);
+        Outcome o = Run(DORVANE_PATH, args);
+        ASSERT_FALSE(o.timedOut) << c.commandLine;
+        EXPECT_EQ(o.status, c.status) << c.commandLine << "\n" << o.err;
+        EXPECT_EQ(o.err, c.error ? c.error + std::string("\n") + usage : "") << c.commandLine;
+        EXPECT_EQ(o.out, c.error ? "" : usage) << c.commandLine;
+        EXPECT_EQ(entries(dir_.path() / "home"), std::vector<std::string>{}) << c.commandLine;
+        EXPECT_EQ(entries(dir_.path() / "log"), std::vector<std::string>{}) << c.commandLine;
+        EXPECT_TRUE(siteFiles() == site) << c.commandLine;
+    }
+
+    Outcome o = Run(DORVANE_PATH, {"/G", "/X", "/T=ARCHIVE"});
+    ASSERT_FALSE(o.timedOut);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Sql("DOCS", "SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING"), "0");
+    const auto home = entries(dir_.path() / "home");
+    EXPECT_NE(std::find(home.begin(), home.end(), "registry.ini"), home.end());
+    EXPECT_NE(Log(), "");
+}
 
 TEST_F(ProcessTest, AnIniFileWithGAndXRunsWithoutADisplayAndWithoutWaiting) {
     MakeSite();

@@ -5,6 +5,7 @@
 
 #include "app/switches.h"
 #include "app_fixture.h"
+#include "core/command_switches.h"
 #include "dmsim/fault_ops.h"
 #include "forms/key_codes.h"
 
@@ -47,8 +48,6 @@ TEST_F(StartupTest, SwitchesBeforeAndAfterTheIniFile) {
         {"/F", 1, 1, 1, 0, 1, false, true, false},
         {"/M /MX", 1, 1, 1, 0, 1, true, false, false},  // never left without a choice
         {"/F /FX", 1, 1, 1, 0, 1, true, false, false},
-        // Whole words only: none of these is /M, /F, /A or /L.
-        {"/MODE=COPY /FAST /AXE /LOOP C:/DATA/M /HOME/USER/M", 1, 1, 1, 0, 1, true, false, false},
         {"/F/AX /nl", 0, 1, 1, 0, 1, false, true, false},
     };
     for (const auto& c : cases) {
@@ -194,13 +193,10 @@ TEST_F(StartupTest, AnUnwiredCommandSaysSo) {
     EXPECT_NE(ui_.Messages()[0].prompt.find("not available"), std::string::npos);
 }
 
-TEST_F(StartupTest, UnknownSwitchesAndLibrariesAreNamedOnTheLogAndStandardError) {
-    OpenApp("/MODE=COPY /FAST /T=NOWHERE /T=ARCHIVE /S=ELSEWHERE /home/user/M");
+TEST_F(StartupTest, UnknownLibrariesAreNamedOnTheLogAndStandardError) {
+    OpenApp("/T=NOWHERE /T=ARCHIVE /S=ELSEWHERE");
     ASSERT_TRUE(Load());
     const std::vector<std::string> warnings = {
-        "Warning: Unknown command-line switch '/MODE=COPY' ignored",
-        "Warning: Unknown command-line switch '/FAST' ignored",
-        "Warning: Unknown command-line switch '/HOME/USER/M' ignored",
         "Warning: Unknown library 'ELSEWHERE' named by /S= ignored",
         "Warning: Unknown library 'NOWHERE' named by /T= ignored",
     };
@@ -305,8 +301,8 @@ TEST_F(StartupTest, WithoutADisplayOnlyARunStartsAndItEndsTheProgram) {
         int status;
         bool runs;
     };
-    const Case cases[] = {{"", "", 2, false},        {"/X", "", 2, false}, {"-G -X", "", 2, false},
-                          {"/P", "/X\n", 2, false},   {"/G", "", 0, true},  {"", "; runs\n/A /G\n", 0, true}};
+    const Case cases[] = {{"", "", 2, false},      {"/X", "", 2, false}, {"/P", "/X\n", 2, false},
+                          {"/G", "", 0, true},      {"", "; runs\n/A /G\n", 0, true}};
     const auto ini = dir_.path() / "prog" / "Dorvane.INI";
     const auto settings = dir_.path() / "home" / "registry.ini";
     int32_t doc = 0;
@@ -367,6 +363,121 @@ TEST_F(StartupTest, ASiteThatCannotBeOpenedIsReportedInTheLog) {
         EXPECT_EQ(std::count(system_->standardError.begin(), system_->standardError.end(), text), 1) << commandLine;
         EXPECT_EQ(ui_.Messages().size(), std::string(commandLine).empty() ? 1u : 0u) << commandLine;
     }
+}
+
+// A command line with a word that is no switch of the program ends the
+// start before anything is read or written, with status 2: the words named
+// on standard error with the usage text after them, and in a box for
+// someone at the window (a display, no /X). A help form prints the usage
+// text on standard output and ends with status 0. Neither writes a log
+// line, saves a setting, opens a DM session or touches the queue; nor does
+// either when the DM site could not be opened either.
+TEST_F(StartupTest, ACommandLineNotUnderstoodEndsTheStartBeforeAnythingIsWritten) {
+    struct Case {
+        const char* commandLine;
+        bool display;
+        bool siteUnavailable;  // the start that finds no DM site
+        int status;
+        // The first line on standard error, the usage text after it; none:
+        // standard error stays empty.
+        const char* error;
+        bool helpShown;  // the usage text on standard output
+        bool box;
+    };
+    const Case cases[] = {
+        {"/G /X /T ARCHIVE", false, false, 2,
+         "Error: Unknown command-line switches '/T', 'ARCHIVE' - I will end the program now", false, false},
+        {"/G /X /T ARCHIVE", true, false, 2,
+         "Error: Unknown command-line switches '/T', 'ARCHIVE' - I will end the program now", false, false},
+        {"/move /T=ARCHIVE", true, false, 2, "Error: Unknown command-line switch '/move' - I will end the program now",
+         false, true},
+        {"/G /FAST", true, false, 2, "Error: Unknown command-line switch '/FAST' - I will end the program now", false,
+         true},
+        {"ARCHIVE", true, false, 2, "Error: Unknown command-line switch 'ARCHIVE' - I will end the program now", false,
+         true},
+        // Whole words only: none of these is /M, /F, /A or /L.
+        {"/G /X /MODE=COPY /FAST /AXE /LOOP C:/DATA/M /HOME/USER/M", false, false, 2,
+         "Error: Unknown command-line switches '/MODE=COPY', '/FAST', '/AXE', '/LOOP', 'C:/DATA/M', '/HOME/USER/M' - "
+         "I will end the program now",
+         false, false},
+        {"-G -X", false, false, 2,
+         "Error: Unknown command-line switches '-G', '-X' - I will end the program now", false, false},
+        {"/T ARCHIVE /G /X", false, true, 2,
+         "Error: Unknown command-line switches '/T', 'ARCHIVE' - I will end the program now", false, false},
+        {"/?", true, false, 0, nullptr, true, false},
+        {"-h", false, false, 0, nullptr, true, false},
+        {"/G /X --HELP /MOVE", false, false, 0, nullptr, true, false},
+        {"--help", true, true, 0, nullptr, true, false},
+    };
+    const auto settings = dir_.path() / "home" / "registry.ini";
+    int32_t doc = 0;
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.commandLine) + (c.display ? " with" : " without") + " a display" +
+                                 (c.siteUnavailable ? ", no DM site" : "");
+        Queue("DOCS", "ARCHIVE", {++doc});
+        transfer_.calls.clear();
+        OpenApp(c.commandLine);
+        ClearLog();
+        ui_.ClearMessages();
+        ui_.SetHasDisplay(c.display);
+        const std::string settingsBefore = test_support::Slurp(settings);
+        int code = -1;
+        if (c.siteUnavailable) {
+            try {
+                form_->DmSiteUnavailable("Error: Unable to open the DM site /srv/dm: no site file");
+            } catch (const platform::ProcessEnded& e) {
+                code = e.ExitCode();
+            }
+        } else {
+            EXPECT_FALSE(Load(&code)) << "the start went on: " << name;
+        }
+        ui_.SetHasDisplay(true);
+        EXPECT_EQ(code, c.status) << name;
+
+        const std::vector<std::string> err =
+            c.error ? std::vector<std::string>{c.error, app::UsageText()} : std::vector<std::string>{};
+        EXPECT_EQ(system_->standardError, err) << name;
+        EXPECT_EQ(system_->standardOutput, c.helpShown ? app::UsageText() + "\n" : "") << name;
+        EXPECT_EQ(ui_.Messages().size(), c.box ? 1u : 0u) << name;
+        if (c.box && !ui_.Messages().empty()) {
+            EXPECT_EQ(ui_.Messages()[0].prompt, std::string(c.error) + "\n\n" + app::UsageText()) << name;
+        }
+
+        EXPECT_TRUE(transfer_.calls.empty()) << name;
+        EXPECT_EQ(QueueState("DOCS", "ARCHIVE", doc), "0//0") << name;
+        EXPECT_TRUE(emulator_->Calls().Calls().empty()) << name;
+        EXPECT_EQ(LogLines(), std::vector<std::string>{}) << name;
+        EXPECT_EQ(test_support::Slurp(settings), settingsBefore) << name;
+    }
+
+    // For contrast, a line it understands runs, and takes every row the
+    // starts above left queued.
+    transfer_.calls.clear();
+    OpenApp("/G /X /T=ARCHIVE");
+    ClearLog();
+    int code = -1;
+    EXPECT_FALSE(Load(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(system_->standardError, std::vector<std::string>{});
+    EXPECT_EQ(system_->standardOutput, "");
+    EXPECT_EQ(transfer_.calls.size(), static_cast<size_t>(doc));
+    EXPECT_EQ(QueueState("DOCS", "ARCHIVE", doc), "gone");
+    EXPECT_FALSE(LogLines().empty());
+}
+
+// The usage text names every switch of the command line on a line of its
+// own.
+TEST(Usage, NamesEverySwitchOnALineOfItsOwn) {
+    const std::string usage = app::UsageText();
+    for (const std::string& sw : core::CommandLineSwitches()) {
+        const std::string start = "  " + sw + (sw.back() == '=' ? "NAME " : " ");
+        size_t lines = 0;
+        for (size_t at = usage.find("\n" + start); at != std::string::npos; at = usage.find("\n" + start, at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 1u) << sw << " in\n" << usage;
+    }
+    for (const char* help : {"/?", "-h", "--help"}) EXPECT_NE(usage.find(help), std::string::npos) << help;
 }
 
 }  // namespace
