@@ -248,7 +248,8 @@ public:
     std::function<void()> putBackRunOverrides;
     // Supplied by main: hands on at once the signals that came after the
     // last pump of events, so that a signal to the very end names the
-    // status the program ends with.
+    // status the program ends with, and none that came while a queue row was
+    // confirmed lets its document start.
     std::function<void()> takePendingSignals;
 
     PlatformServices platform;
