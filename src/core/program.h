@@ -83,6 +83,9 @@ struct LogState {
     double HeartbeatState = 0;
     // The log file whose failed write was reported on standard error.
     std::string UnwritableLogFile;
+    // Entries the log file could not take: a program that lost one never
+    // ends with status 0.
+    int64_t LostEntries = 0;
     // Error and Warning lines given to the log so far, repeats included: a
     // run tells by it whether it met any.
     int64_t ErrorsAndWarnings = 0;
