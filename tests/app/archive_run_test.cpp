@@ -247,9 +247,18 @@ TEST_F(ArchiveRunTest, ARefusedCommitOfTheOptionSaveIsAWarningAndTheRunEndsWell)
     site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
                       "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'Loop', 2, 1)");
     OpenApp("/G /X /T=ARCHIVE");
-    RefuseStatement(*emulator_, "COMMIT TRANSACTION");
+    // The save comes with the end of the program; the run's own units (the
+    // releases of its rows) are not refused.
+    bool armed = false;
+    window_->LabelStatus.changed.Connect([this, &armed] {
+        if (!armed && window_->LabelStatus.Caption() == "Ending program - please wait...") {
+            armed = true;
+            RefuseStatement(*emulator_, "COMMIT TRANSACTION");
+        }
+    });
     int code = -1;
     EXPECT_FALSE(Load(&code));
+    EXPECT_TRUE(armed);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "gone");
     EXPECT_EQ(CountLines("Warning: Library DOCS refused to save "), 1u) << LogText();
