@@ -536,14 +536,27 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
         w.LabelTotal.SetCaption(std::to_string(--DocsRemaining));
         return !Cancelled();
     }
+    // The last look before the document starts: a cancel or a signal that
+    // came while the row was confirmed ends the run here, and the row goes
+    // back as it was, with no attempt spent. Past this point no event is let
+    // through until the document's own cancel points; the window's pumps are
+    // spaced out, so waiting signals are taken at once.
+    p.MonitorHeartbeat();
+    if (p.takePendingSignals) p.takePendingSignals();
+    if (Cancelled()) {
+        turn = Turn::EndRun;
+        return false;
+    }
     auto now = platform::ToLocal(p.platform.clock.Now());
     char date[16], stamp[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d-%02d:%02d:%02d", now.year, now.month, now.day, now.hour,
                   now.minute, now.second);
     p.Separator();
-    p.ShowStatus("Processing Document #" + std::to_string(docNumber) + " starting on " + date + " at " +
-                 core::TimeAmPm(now));
+    const std::string processing = "Processing Document #" + std::to_string(docNumber) + " starting on " + date +
+                                   " at " + core::TimeAmPm(now);
+    if (auto* label = p.StatusLabel()) label->SetCaption(processing);
+    p.WriteLog(processing);
     p.Separator();
     run.DmSaveFlags = p.Options().DisplayErrors() ? 2 : 3;
 

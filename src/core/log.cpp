@@ -40,19 +40,30 @@ void Program::WriteLog(const std::string& rawText) {
     if (IsAlwaysLogged(text)) ++log.ErrorsAndWarnings;
     if (IsErrorLine(text)) ++log.ErrorLines;
     if (text.empty() || text == log.LastLogLine) return;
-    if (IsErrorLine(text) && Unattended()) platform.system.WriteStandardError(text);
+    const bool onStandardError = IsErrorLine(text) && Unattended();
+    if (onStandardError) platform.system.WriteStandardError(text);
     if (!IsAlwaysLogged(text) && !VerboseLogging()) return;
     log.LastLogLine = text;
+    // Until the start-up knows where the log goes, no file is made for it
+    // (the current folder may be a scheduler's): its Error and Warning lines
+    // go to standard error, a signal's among them.
+    if (log.LogFilePath.empty()) {
+        if (IsAlwaysLogged(text) && !onStandardError) platform.system.WriteStandardError(text);
+        return;
+    }
     auto now = platform::ToLocal(platform.clock.Now());
     log.CurrentLogFile = DatedLogFileName(log.LogFilePath, now);
     std::string line = FormatLogEntry(text, LogTimeStamp(now), MainWindow.MNTimeStampLogFile.Checked());
     // One write per entry, so each entry is on disk at once and nested
     // entries from event handlers are whole lines.
     line += "\r\n";
-    if (!log.File.Append(log.CurrentLogFile, line) && log.UnwritableLogFile != log.CurrentLogFile) {
+    if (log.File.Append(log.CurrentLogFile, line)) return;
+    const int error = errno;
+    // The end of the program tells it by its status.
+    ++log.LostEntries;
+    if (log.UnwritableLogFile != log.CurrentLogFile) {
         // Said once per file: a log that cannot be written would otherwise
         // lose every line without a word.
-        const int error = errno;
         log.UnwritableLogFile = log.CurrentLogFile;
         platform.system.WriteStandardError("Error: Unable to write the log file " + log.CurrentLogFile + ": " +
                                            std::strerror(error));

@@ -83,6 +83,9 @@ struct LogState {
     double HeartbeatState = 0;
     // The log file whose failed write was reported on standard error.
     std::string UnwritableLogFile;
+    // Entries the log file could not take: a program that lost one never
+    // ends with status 0.
+    int64_t LostEntries = 0;
     // Error and Warning lines given to the log so far, repeats included: a
     // run tells by it whether it met any.
     int64_t ErrorsAndWarnings = 0;
@@ -248,7 +251,8 @@ public:
     std::function<void()> putBackRunOverrides;
     // Supplied by main: hands on at once the signals that came after the
     // last pump of events, so that a signal to the very end names the
-    // status the program ends with.
+    // status the program ends with, and none that came while a queue row was
+    // confirmed lets its document start.
     std::function<void()> takePendingSignals;
 
     PlatformServices platform;

@@ -6,6 +6,7 @@
 #include "core/dm_calls.h"
 #include "core/program.h"
 #include "core/sql_text.h"
+#include "core/sql_transaction.h"
 #include "core/text.h"
 #include "forms/main_window.h"
 
@@ -81,8 +82,12 @@ std::string BatchLockStatement(int32_t databaseEngine, const std::string& lockOw
            ") AS NA WHERE NEEDS_ARCHIVING.SID = NA.SID AND NEEDS_ARCHIVING.TARGET_LIBRARY = NA.TARGET_LIBRARY";
 }
 
+std::string OwnRows(const std::string& lockOwner, const Target& target) {
+    return "WHERE LTRIM(RTRIM(LOCKED_BY)) = " + SqlLiteral(lockOwner) + " AND " + TargetIs(target);
+}
+
 std::string ResetOwnRows(const std::string& lockOwner, const Target& target) {
-    return kUnlock + " WHERE LTRIM(RTRIM(LOCKED_BY)) = " + SqlLiteral(lockOwner) + " AND " + TargetIs(target);
+    return kUnlock + " " + OwnRows(lockOwner, target);
 }
 
 std::string CountOwnLocked(const std::string& lockOwner, const Target& target) {
@@ -126,13 +131,18 @@ std::string StaleLockOwners(int32_t databaseEngine, const std::string& lockOwner
            StaleLocks(databaseEngine, lockOwner, target, staleMinutes) + " GROUP BY LOCKED_BY";
 }
 
-std::string ReleaseStaleLocks(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
-                              int32_t staleMinutes, const std::string& staleOwner) {
+std::string StaleRowsOf(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
+                        int32_t staleMinutes, const std::string& staleOwner) {
     const std::string owner = staleOwner.empty() ? "(LOCKED_BY IS NULL OR LTRIM(RTRIM(LOCKED_BY)) = '')"
                                                  : "LTRIM(RTRIM(LOCKED_BY)) = " + SqlLiteral(staleOwner);
     // The age is tested again: a computer that came back meanwhile keeps
     // what it refreshed.
-    return kUnlock + " " + StaleLocks(databaseEngine, lockOwner, target, staleMinutes) + " AND " + owner;
+    return StaleLocks(databaseEngine, lockOwner, target, staleMinutes) + " AND " + owner;
+}
+
+std::string ReleaseStaleLocks(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
+                              int32_t staleMinutes, const std::string& staleOwner) {
+    return kUnlock + " " + StaleRowsOf(databaseEngine, lockOwner, target, staleMinutes, staleOwner);
 }
 
 std::string LockedElsewhereByOwner(const std::string& lockOwner, const Target& target) {
@@ -168,6 +178,42 @@ std::string ParkRows(const std::string& condition) {
 std::string UnlockRows(const std::string& condition, std::optional<double> retries) {
     if (!retries) return kUnlock + " " + condition;
     return kUnlock + ", RETRY_COUNT = " + dm::FormatWhole(*retries) + " " + condition;
+}
+
+namespace {
+
+// In a subquery over the queue as `alias`: a row of the same document and
+// target as the statement's own row.
+std::string SameDocumentAs(const std::string& alias) {
+    return alias + ".SID = NEEDS_ARCHIVING.SID AND UPPER(LTRIM(RTRIM(" + alias +
+           ".TARGET_LIBRARY))) = UPPER(LTRIM(RTRIM(NEEDS_ARCHIVING.TARGET_LIBRARY)))";
+}
+
+// The locked rows of a release ("WHERE ..."). Its condition names the
+// columns bare, which in a subquery are those of the subquery's own table.
+std::string LockedOf(const std::string& released) {
+    const std::string condition = released.rfind("WHERE ", 0) == 0 ? released.substr(6) : released;
+    return "WHERE STATUS = -1 AND " + condition;
+}
+
+}  // namespace
+
+std::string JoinRetries(const std::string& released, std::optional<double> retries) {
+    const std::string carried = retries ? dm::FormatWhole(*retries) : std::string("R.RETRY_COUNT");
+    const std::string lockedRows = "FROM " + kTable + " R " + LockedOf(released) + " AND " + SameDocumentAs("R");
+    // The documents of the locked rows first: the pending rows are found
+    // through the index of the document numbers.
+    return "UPDATE " + kTable + " SET RETRY_COUNT = (SELECT MAX(" + carried + ") " + lockedRows +
+           ") WHERE SID IN (SELECT SID FROM " + kTable + " " + LockedOf(released) +
+           ") AND (STATUS = 0 OR STATUS IS NULL) AND (LTRIM(RTRIM(LOCKED_BY)) = '' OR LOCKED_BY IS NULL) AND EXISTS "
+           "(SELECT * " +
+           lockedRows + " AND " + carried + " > COALESCE(NEEDS_ARCHIVING.RETRY_COUNT, 0))";
+}
+
+std::string DeleteJoined(const std::string& released) {
+    return "DELETE FROM " + kTable + " " + LockedOf(released) + " AND EXISTS (SELECT * FROM " + kTable + " P WHERE " +
+           SameDocumentAs("P") +
+           " AND (P.STATUS = 0 OR P.STATUS IS NULL) AND (LTRIM(RTRIM(P.LOCKED_BY)) = '' OR P.LOCKED_BY IS NULL))";
 }
 
 std::string DeleteOrphans(bool checkDocumentsExist) {
@@ -271,6 +317,28 @@ int32_t QueueRows::Change(const std::string& statement, const std::string& doing
     return changed;
 }
 
+int32_t QueueRows::Release(const std::string& condition, std::optional<double> retries, const std::string& doing) {
+    SqlTransaction unit(p_);
+    if (!unit.Begun()) {
+        Failure(doing, unit.Refusal(), p_.ConnectedLibraryName());
+        return 0;
+    }
+    const int32_t failuresBefore = p_.run.QueueFailures;
+    const auto failed = [&] { return p_.run.QueueFailures != failuresBefore; };
+    Run(queue_sql::JoinRetries(condition, retries), doing);
+    const int32_t joined = failed() ? 0 : Change(queue_sql::DeleteJoined(condition), doing);
+    const int32_t released = failed() ? 0 : Change(queue_sql::UnlockRows(condition, retries), doing);
+    if (failed()) {
+        unit.Rollback();
+        return 0;
+    }
+    if (!unit.Commit()) {
+        Failure(doing, unit.Refusal(), p_.ConnectedLibraryName());
+        return 0;
+    }
+    return joined + released;
+}
+
 queue_sql::Target QueueRows::Spelled(const std::string& library, const std::string& target) const {
     if (!spelled_ || spelled_->name != target || Upper(library) != Upper(spelledLibrary_)) return target;
     return *spelled_;
@@ -366,8 +434,8 @@ int32_t QueueRows::LockBatch(const std::string& lockOwner, const std::string& ta
 }
 
 void QueueRows::ResetOwnRows(const std::string& lockOwner, const std::string& target) {
-    Run(queue_sql::ResetOwnRows(lockOwner, Spelled(p_.ConnectedLibraryName(), target)),
-        "release this computer's " + RowsFor(target));
+    Release(queue_sql::OwnRows(lockOwner, Spelled(p_.ConnectedLibraryName(), target)), std::nullopt,
+            "release this computer's " + RowsFor(target));
 }
 
 void QueueRows::RefreshOwnLocks(const std::string& lockOwner, const std::string& target) {
@@ -418,8 +486,8 @@ std::string QueueRows::ReleaseStaleLocks(const std::string& lockOwner, const std
     for (const auto& stale : ReadGroups(queue_sql::StaleLockOwners(engine, lockOwner, spelled, staleMinutes), true,
                                         "find the stale locks of the " + RowsFor(target))) {
         const int32_t released =
-            Change(queue_sql::ReleaseStaleLocks(engine, lockOwner, spelled, staleMinutes, stale.name),
-                   "release the stale locks of computer " + name(stale.name) + " on the " + RowsFor(target));
+            Release(queue_sql::StaleRowsOf(engine, lockOwner, spelled, staleMinutes, stale.name), std::nullopt,
+                    "release the stale locks of computer " + name(stale.name) + " on the " + RowsFor(target));
         if (released <= 0) continue;
         p_.WriteLog("Warning: Released " + std::to_string(released) + " queue row(s) for library " + target +
                     " locked by computer " + name(stale.name) + " since " + stale.third +
@@ -534,7 +602,7 @@ int32_t QueueRows::ReleaseQueueRows(const std::string& library, const queue_sql:
                     p_.ShowStatus("Unlocking NEEDS_ARCHIVING row(s) " + c);
                     p_.Separator();
                     if (retries) *retries += 1;
-                    result = Change(queue_sql::UnlockRows(c, retries), "unlock " + what);
+                    result = Release(c, retries, "unlock " + what);
                     break;
             }
         }

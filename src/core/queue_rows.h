@@ -69,7 +69,8 @@ std::string UnknownStatusRows(const Target& target);
 std::string BatchLockStatement(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
                                const std::string& batchSizeText, bool descending);
 // This computer's rows of a target, locked or left pending under its name,
-// become pending and free; their retries are kept.
+// and their reset: pending and free; their retries are kept.
+std::string OwnRows(const std::string& lockOwner, const Target& target);
 std::string ResetOwnRows(const std::string& lockOwner, const Target& target);
 // The rows this computer holds locked for a target: their number, and their
 // document numbers in the order of the run.
@@ -92,7 +93,10 @@ std::string StampUntimedLocks(int32_t databaseEngine, const std::string& lockOwn
 // Per computer: LOCKED_BY, the number of rows and the oldest LOCK_TIME.
 std::string StaleLockOwners(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
                             int32_t staleMinutes);
-// Releases one computer's stale rows: pending again, free, retries kept.
+// One computer's stale rows, and their release: pending again, free,
+// retries kept.
+std::string StaleRowsOf(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
+                        int32_t staleMinutes, const std::string& staleOwner);
 std::string ReleaseStaleLocks(int32_t databaseEngine, const std::string& lockOwner, const Target& target,
                               int32_t staleMinutes, const std::string& staleOwner);
 // Per computer: LOCKED_BY and the number of rows it holds for the target.
@@ -117,6 +121,18 @@ std::string DeleteRows(const std::string& condition);
 std::string ParkRows(const std::string& condition);
 // Pending and free again; with a retry count, that count is stored too.
 std::string UnlockRows(const std::string& condition, std::optional<double> retries);
+
+// ---- Joining a released row ----------------------------------------------------
+// A document queued again while a run held its row (the trigger adds a
+// pending row beside a locked one) would stand twice once the locked row is
+// released. Before a release (`released`: its condition, "WHERE ...") each
+// of its locked rows that has such a pending row (pending, free, of the same
+// document and target) joins it: the pending row takes the higher retry
+// count (`retries`: the count the release stores, else the row's own), then
+// the locked row goes. In this order each step leaves every document
+// queued and no attempt uncounted.
+std::string JoinRetries(const std::string& released, std::optional<double> retries);
+std::string DeleteJoined(const std::string& released);
 
 // ---- Clean-up ------------------------------------------------------------------
 // Rows without a document number, and, unless the library is too large for
@@ -196,6 +212,12 @@ public:
     // Releases the rows of computers that died holding them (each release
     // logged) and tells how many rows other computers hold: the line for the
     // log, "" for none.
+    //
+    // Every release of locked rows here and below (the reset, the stale
+    // locks, the unlocks and a failure's ending) joins each row whose
+    // document was queued again meanwhile to its pending row
+    // (queue_sql::JoinRetries), so that no document stands twice pending for
+    // one target.
     std::string ReleaseStaleLocks(const std::string& lockOwner, const std::string& target, int32_t staleMinutes);
     // Once per run, before the first cycle.
     void RemoveOrphans();
@@ -203,8 +225,9 @@ public:
     // ---- Ending rows ---------------------------------------------------------------
     // Each switches to `library`, changes its queue there and connects the
     // library connected before again. The result is the rows the final
-    // statement changed; 0 when nothing ran (no connection, no queue table
-    // there, document number 0). A refused DM call is reported, not passed on.
+    // statement changed (rows a release joined count as released); 0 when
+    // nothing ran (no connection, no queue table there, document number 0).
+    // A refused DM call is reported, not passed on.
     //
     // A computer's rows of a target (every target's for UnlockAllOwnRows)
     // become pending and free; their retries are kept.
@@ -231,6 +254,12 @@ public:
 
 private:
     enum class Ending { Unlock, Delete, Failure };
+    // Releases the connected library's rows of the condition ("WHERE ..."),
+    // pending and free again with the retry count given (else their own),
+    // each locked one joined to a pending row its document has for the same
+    // target, in one unit. The rows released or joined; 0 when it failed
+    // (reported, nothing changed).
+    int32_t Release(const std::string& condition, std::optional<double> retries, const std::string& doing);
     // `what` names the rows for the report of a failure ("the queue row of
     // document #12 for library ARCHIVE").
     int32_t ReleaseQueueRows(const std::string& library, const queue_sql::RowMatch& rows, Ending ending,

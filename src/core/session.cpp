@@ -230,6 +230,9 @@ void Program::EndProgram(int exitCode) {
     WriteLog(std::string(kProductName) + " Build " + build.BuildNumber + " (" + build.BuildDate + ") Ended on " +
              LongDate(now) + " at " + LongTime(now));
     Separator();
+    // Lines the log could not take stand as an Error on standard error: a
+    // scheduler must not read the end as a success.
+    if (exitCode == 0 && log.LostEntries > 0) exitCode = 1;
     platform.system.EndProcess(exitCode);
 }
 

@@ -11,6 +11,7 @@ SqlTransaction::SqlTransaction(Program& program) : p_(program) {
     const bool begun = p_.RunSQLAccepted("BEGIN TRANSACTION");
     open_ = begun;
     refused_ = failed_ = !begun;
+    if (!begun) PassOver([&] { refusal_ = p_.SqlErrorReport(); });
     // Raised out of the constructor, the transaction would stay open with
     // nobody to end it; a raise counts all the same.
     PassOver([&] {
@@ -61,6 +62,7 @@ void SqlTransaction::Rollback() {
 bool SqlTransaction::End(const char* statement) {
     open_ = false;
     const bool done = p_.RunSQLAccepted(statement);
+    if (!done && refusal_.empty()) PassOver([&] { refusal_ = p_.SqlErrorReport(); });
     if (p_.session.PcdSql) p_.session.PcdSql->ReleaseResults();
     return done;
 }

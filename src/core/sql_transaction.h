@@ -37,6 +37,9 @@ public:
     // begin or the COMMIT was refused (then it is rolled back).
     bool Commit();
     void Rollback();
+    // What the database said of the first of the unit's BEGIN, COMMIT and
+    // ROLLBACK that it refused; "" while it refused none.
+    const std::string& Refusal() const { return refusal_; }
 
 private:
     bool End(const char* statement);
@@ -45,6 +48,7 @@ private:
     bool open_ = false;
     bool failed_ = false;
     bool refused_ = false;
+    std::string refusal_;
 };
 
 }  // namespace core

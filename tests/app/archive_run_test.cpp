@@ -247,9 +247,18 @@ TEST_F(ArchiveRunTest, ARefusedCommitOfTheOptionSaveIsAWarningAndTheRunEndsWell)
     site_.Sql("DOCS", "INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
                       "VALUES ('Dorvane for DodiDida dIRAZ', 'General', 'Loop', 2, 1)");
     OpenApp("/G /X /T=ARCHIVE");
-    RefuseStatement(*emulator_, "COMMIT TRANSACTION");
+    // The save comes with the end of the program; the run's own units (the
+    // releases of its rows) are not refused.
+    bool armed = false;
+    window_->LabelStatus.changed.Connect([this, &armed] {
+        if (!armed && window_->LabelStatus.Caption() == "Ending program - please wait...") {
+            armed = true;
+            RefuseStatement(*emulator_, "COMMIT TRANSACTION");
+        }
+    });
     int code = -1;
     EXPECT_FALSE(Load(&code));
+    EXPECT_TRUE(armed);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "gone");
     EXPECT_EQ(CountLines("Warning: Library DOCS refused to save "), 1u) << LogText();
@@ -1072,6 +1081,84 @@ TEST_F(ArchiveRunTest, ACancelBeforeTheFirstDocumentLeavesNoRowLocked) {
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 2), "0//0");
 }
 
+// A signal or a cancel that comes while a document's queue row is confirmed
+// ends the run before the document starts: the row goes back pending and
+// free with its retry count as it was, and the document is not processed.
+// The signal is heard at the next pump of events, or waits unheard in the
+// program (the window's pumps are spaced out) until it is looked for.
+TEST_F(ArchiveRunTest, ASignalWhileARowIsConfirmedStartsNoDocument) {
+    Describe();
+    enum class Arrives { AtTheNextPump, WaitingUnheard };
+    struct Case {
+        const char* name;
+        Arrives arrives;
+        bool signal;  // else the window's cancel
+    };
+    const Case cases[] = {
+        {"signal at the next pump", Arrives::AtTheNextPump, true},
+        {"signal waiting", Arrives::WaitingUnheard, true},
+        {"window's cancel at the next pump", Arrives::AtTheNextPump, false},
+    };
+    for (const Case& c : cases) {
+        Queue("DOCS", "ARCHIVE", {1, 2, 3});
+        site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET RETRY_COUNT = 1 WHERE SID = 2");
+        StartWithTarget();
+        transfer_.calls.clear();
+        ClearLog();
+        // Document #2's row has been confirmed once its read of the retries
+        // went to the library.
+        auto confirmed = [this] {
+            for (const auto& call : emulator_->Calls().Of(dmsim::op::kSqlExecute)) {
+                const std::string statement = call.args.at(0).ToText();
+                if (statement.rfind("SELECT RETRY_COUNT ", 0) == 0 &&
+                    statement.find(" SID = 2 AND STATUS = -1") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        bool arrived = false;
+        auto arrive = [&] {
+            arrived = true;
+            if (c.signal) {
+                form_->EndRequested("SIGTERM received", 143);
+            } else {
+                form_->Run().Button_Exit_Click();
+            }
+        };
+        std::function<void()> watch = [&] {
+            if (arrived) return;
+            if (confirmed()) {
+                arrive();
+            } else {
+                ui_.Post(watch);
+            }
+        };
+        if (c.arrives == Arrives::AtTheNextPump) {
+            ui_.Post(watch);
+        } else {
+            program_->takePendingSignals = [&] {
+                if (!arrived && confirmed()) arrive();
+            };
+        }
+        int code = -1;
+        try {
+            Go();
+        } catch (const platform::ProcessEnded& e) {
+            code = e.ExitCode();
+        }
+        program_->takePendingSignals = nullptr;
+        EXPECT_TRUE(arrived) << c.name;
+        EXPECT_EQ(code, c.signal ? 143 : -1) << c.name;
+        EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1})) << c.name;
+        EXPECT_EQ(CountLines("Processing Document #2 "), 0u) << c.name << "\n" << LogText();
+        EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "gone") << c.name;
+        EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 2), "0//1") << c.name;
+        EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 3), "0//0") << c.name;
+        site_.Sql("DOCS", "DELETE FROM DOCSADM.NEEDS_ARCHIVING");
+    }
+}
+
 // A run that leaves rows (beyond its batch, held by another computer) has
 // archived all it took: it ends 0, and its summary says how many rows of its
 // targets stay queued.
@@ -1278,7 +1365,11 @@ TEST_F(ArchiveRunTest, ASignalAfterTheLastDocumentStillNamesTheStatus) {
         auto signal = [this, &c] { form_->EndRequested(c.reason, c.status); };
         bool posted = false;
         if (c.waitingAtTheEnd) {
-            program_->takePendingSignals = signal;
+            // Signals are looked for before each document too: this one
+            // comes after the last.
+            program_->takePendingSignals = [this, signal] {
+                if (transfer_.calls.size() == 2) signal();
+            };
         } else {
             window_->LabelStatus.changed.Connect([&, signal] {
                 if (!posted && window_->LabelStatus.Caption() == "Ending program - please wait...") {

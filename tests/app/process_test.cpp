@@ -58,6 +58,8 @@ protected:
     test_support::TempDir dir_;
     // Set for the programs a test runs, over the environment below.
     std::map<std::string, std::string> env_;
+    // The current folder of the programs a test runs; none: the test's own.
+    fs::path workDir_;
 
     fs::path Site() const { return dir_.path() / "site"; }
 
@@ -78,6 +80,7 @@ protected:
             dup2(o, 1);
             dup2(e, 2);
             dup2(in, 0);
+            if (!workDir_.empty() && chdir(workDir_.c_str()) != 0) _exit(126);
             setenv("DORVANE_HOME", (dir_.path() / "home").c_str(), 1);
             setenv("DMSIM_SITE", Site().c_str(), 1);
             setenv("TEMP", (dir_.path() / "log").c_str(), 1);
@@ -423,6 +426,87 @@ TEST_F(ProcessTest, ADamagedSourceLibraryEndsTheRunNotTheProgram) {
     EXPECT_EQ(LeftOpen(), std::vector<std::string>{});
     EXPECT_EQ(Sql("DOCS", "SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING WHERE STATUS = -1"), "0");
     EXPECT_EQ(Sql("DOCS", "SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING"), "3") << "no document leaves the queue";
+}
+
+// A log that cannot be written (TEMP names a folder that does not exist, or
+// a file) loses every line: the run does its work, the Error line stands on
+// standard error, the status is 1, and no log is made anywhere else, the
+// current folder included.
+TEST_F(ProcessTest, ARunWhoseLogCannotBeWrittenEndsWithOne) {
+    const struct {
+        const char* name;
+        const char* temp;
+        bool file;
+        const char* reason;
+    } cases[] = {{"no such folder", "no-such-folder", false, "No such file or directory"},
+                 {"a file", "a-file", true, "Not a directory"}};
+    workDir_ = dir_.path() / "work";
+    fs::create_directories(workDir_);
+    for (const auto& c : cases) {
+        fs::remove_all(Site());
+        MakeSite();
+        const fs::path temp = dir_.path() / c.temp;
+        if (c.file) std::ofstream(temp) << "a file";
+        env_["TEMP"] = temp.string();
+        Outcome o = Run(DORVANE_PATH, {"/G", "/X"});
+        ASSERT_FALSE(o.timedOut) << c.name;
+        EXPECT_TRUE(fs::is_empty(workDir_)) << c.name;
+        EXPECT_EQ(o.status, 1) << c.name << "\n" << o.err;
+        const auto err = Lines(o.err);
+        ASSERT_EQ(err.size(), 1u) << c.name << "\n" << o.err;
+        const std::string start = "Error: Unable to write the log file " + temp.string() + "/Dorvane_";
+        EXPECT_EQ(err[0].rfind(start, 0), 0u) << c.name << "\n" << err[0];
+        EXPECT_TRUE(err[0].ends_with(std::string(".LOG: ") + c.reason)) << c.name << "\n" << err[0];
+        EXPECT_EQ(Sql("DOCS", "SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING"), "0") << c.name;
+        EXPECT_EQ(Sql("ARCHIVE", "SELECT COUNT(*) FROM [OWNER].PROFILE"), "4") << c.name;
+        EXPECT_EQ(c.file ? fs::is_regular_file(temp) : !fs::exists(temp), true) << c.name;
+        EXPECT_EQ(Log(), "") << c.name;
+        EXPECT_EQ(LeftOpen(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// Whether a signal waits in a process, unhandled.
+bool SignalPending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long long bit = 1ULL << (signal - 1);
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+        }
+    }
+    return false;
+}
+
+// A signal in the first moments of the start-up, before the program knows
+// where its log goes: its Warning goes to standard error, and no file is
+// made in the current folder (a scheduler's). The start-up is held at its
+// first read of the settings file, here a named pipe that each read waits
+// on; the signal is sent while it waits there and handled before it goes on.
+TEST_F(ProcessTest, ASignalBeforeTheLogsPlaceIsKnownGoesToStandardError) {
+    MakeSite();
+    const fs::path settings = dir_.path() / "home" / "registry.ini";
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    workDir_ = dir_.path() / "work";
+    fs::create_directories(workDir_);
+    bool sent = false;
+    Outcome o = Run(DORVANE_PATH, {"/G", "/X"}, [&](pid_t pid) {
+        // Opens only while the program waits to read: it reads no settings.
+        const int writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) return;
+        if (!sent) {
+            sent = true;
+            kill(pid, SIGTERM);
+            for (int i = 0; i < 5000 && SignalPending(pid, SIGTERM); ++i) std::this_thread::sleep_for(1ms);
+        }
+        ::close(writer);
+    });
+    ASSERT_TRUE(sent);
+    ASSERT_FALSE(o.timedOut);
+    EXPECT_TRUE(fs::is_empty(workDir_));
+    EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+    EXPECT_EQ(o.err, "Warning: SIGTERM received - ending the program\n");
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Sql("DOCS", "SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING WHERE STATUS = 0"), "3");
 }
 
 // A signal while the program ends after its run still gives the signal's

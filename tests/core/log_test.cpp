@@ -11,6 +11,8 @@ using namespace core;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(LogFormat, DatedFileNameTakesTheExtensionFromTheFileName) {
     platform::LocalTime d{2021, 3, 5, 0, 0, 0, 0, 5};
     EXPECT_EQ(DatedLogFileName("/var/log/Dorvane.LOG", d), "/var/log/Dorvane_20210305.LOG");
@@ -166,6 +168,47 @@ TEST_F(LogTest, ALogThatCannotBeWrittenIsReportedOnceOnStandardError) {
                          0),
               0u)
         << line;
+}
+
+// A program whose log lost a line does not end with 0: the Error line on
+// standard error is the only trace of it. Another status stays as it was.
+TEST_F(LogTest, ALostLineNeverEndsTheProgramWithZero) {
+    std::ofstream(dir_.path() / "blocked") << "a file, not a folder";
+    const struct {
+        bool writable;
+        int asked;
+        int ends;
+    } cases[] = {{true, 0, 0}, {false, 0, 1}, {false, 4, 4}};
+    for (const auto& c : cases) {
+        Open();
+        if (!c.writable) program_->log.LogFilePath = (dir_.path() / "blocked" / "Dorvane.LOG").string();
+        program_->WriteLog("a line");
+        try {
+            program_->EndProgram(c.asked);
+            ADD_FAILURE() << "the program did not end";
+        } catch (const platform::ProcessEnded& e) {
+            EXPECT_EQ(e.ExitCode(), c.ends) << c.writable << " " << c.asked;
+        }
+    }
+}
+
+// Before the start-up knows where the log goes, no file is made for it in
+// the current folder: Error and Warning lines go to standard error (once
+// each), the other lines nowhere.
+TEST_F(LogTest, LinesBeforeTheLogsPlaceIsKnownGoToStandardError) {
+    Open();
+    const fs::path here = dir_.path() / "current";
+    fs::create_directories(here);
+    const fs::path before = fs::current_path();
+    fs::current_path(here);
+    program_->log.LogFilePath.clear();
+    program_->WriteLog("progress");
+    program_->WriteLog("Warning: SIGTERM received - ending the program");
+    program_->WriteLog("Error: bad thing");
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(here));
+    EXPECT_EQ(system_->standardError,
+              (std::vector<std::string>{"Warning: SIGTERM received - ending the program", "Error: bad thing"}));
 }
 
 }  // namespace

@@ -351,4 +351,129 @@ TEST_F(QueueEndingTest, TheRowQueuedBackForACopyIsFoundThroughAnIndex) {
     EXPECT_FALSE(test_support::ReadsWholeTable(plan, "NEEDS_ARCHIVING")) << statement << "\n" << plan;
 }
 
+// A document queued again while a run held its row has a pending row beside
+// the locked one. Every release of locked rows joins them: one pending row
+// stays, with the higher retry count, and no document's row is lost. Rows
+// of another document or target, and parked rows, are no partners.
+class QueueJoinTest : public test_support::ProgramTest {
+protected:
+    void SetUp() override {
+        site_.Library("DOCS").SettingsTable(true).Parameter("DOCSParms.UniqueDocNames", true);
+        site_.Library("ARCHIVE");
+        CreateSite();
+        dmsim::InstallQueueTable(site_.Db("DOCS"));
+        Open();
+        Start();
+        ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+        window_->TextRetryCount.SetText("5");
+    }
+    // Each row: SID, TARGET_LIBRARY, LOCKED_BY, STATUS, LOCK_TIME, RETRY_COUNT.
+    void Fill(const std::vector<std::string>& rows) {
+        auto& db = Db("DOCS");
+        db.Exec("DELETE FROM NEEDS_ARCHIVING");
+        for (const auto& row : rows) {
+            db.Exec("INSERT INTO NEEDS_ARCHIVING (SID, TARGET_LIBRARY, LOCKED_BY, STATUS, LOCK_TIME, RETRY_COUNT, "
+                    "TABLE_NAME) VALUES (" +
+                    row + ", 'PROFILE')");
+        }
+    }
+    // SID|TARGET_LIBRARY|LOCKED_BY|STATUS|RETRY_COUNT per row, in order.
+    std::vector<std::string> Queue() {
+        std::vector<std::string> rows;
+        for (const auto& row : Db("DOCS").Query("SELECT SID, TARGET_LIBRARY, LOCKED_BY, STATUS, RETRY_COUNT FROM "
+                                                "NEEDS_ARCHIVING ORDER BY SID, TARGET_LIBRARY, STATUS, RETRY_COUNT")
+                                   .rows) {
+            std::string text;
+            for (const auto& v : row) text += (text.empty() ? "" : "|") + (dmsim::IsNull(v) ? "NULL" : dmsim::AsText(v));
+            rows.push_back(text);
+        }
+        return rows;
+    }
+};
+
+TEST_F(QueueJoinTest, AReleasedRowJoinsThePendingRowOfItsDocument) {
+    using Release = std::function<void(core::QueueRows&)>;
+    const Release unlockOwn = [](core::QueueRows& q) { q.UnlockOwnRows("DOCS", "PC7", "ARCHIVE"); };
+    const struct {
+        const char* name;
+        std::vector<std::string> rows;
+        Release release;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"this computer's rows left locked by a kill",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2", "1, 'ARCHIVE', '', 0, NULL, 0",
+          "2, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 1"},
+         unlockOwn,
+         {"1|ARCHIVE||0|2", "2|ARCHIVE||0|1"}},
+        {"the pending row's retry count is the higher",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 1", "1, 'ARCHIVE', NULL, NULL, NULL, 3"},
+         unlockOwn,
+         {"1|ARCHIVE|NULL|NULL|3"}},
+        {"a partner named in another letter case and with blanks",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2", "1, ' archive ', '', 0, NULL, 0"},
+         unlockOwn,
+         {"1| archive ||0|2"}},
+        {"the reset at the start of a turn",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2", "1, 'ARCHIVE', '', 0, NULL, 0"},
+         [](core::QueueRows& q) { q.ResetOwnRows("PC7", "ARCHIVE"); },
+         {"1|ARCHIVE||0|2"}},
+        {"every target's rows at a cancel",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2", "1, 'ARCHIVE', '', 0, NULL, 0",
+          "1, 'ARCHIVE2', 'PC7', -1, '2021-03-05 14:00:00', 1", "1, 'ARCHIVE2', '', 0, NULL, 0"},
+         [](core::QueueRows& q) { q.UnlockAllOwnRows("DOCS", "PC7"); },
+         {"1|ARCHIVE||0|2", "1|ARCHIVE2||0|1"}},
+        {"a failed document: its count with the failure",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2", "1, 'ARCHIVE', '', 0, NULL, 0"},
+         [](core::QueueRows& q) { q.EndFailed("DOCS", "ARCHIVE", 1, "PC7"); },
+         {"1|ARCHIVE||0|3"}},
+        {"a dead computer's stale row",
+         {"1, 'ARCHIVE', 'DEADPC', -1, '2021-03-05 09:00:00', 4", "1, 'ARCHIVE', '', 0, NULL, 0",
+          "2, 'ARCHIVE', 'DEADPC', -1, '2021-03-05 09:00:00', 0"},
+         [](core::QueueRows& q) { q.ReleaseStaleLocks("PC7", "ARCHIVE", 60); },
+         {"1|ARCHIVE||0|4", "2|ARCHIVE||0|0"}},
+        {"no partner: another document, another target, a parked row, a locked row",
+         {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2", "2, 'ARCHIVE', '', 0, NULL, 0",
+          "1, 'ARCHIVE2', '', 0, NULL, 0", "1, 'ARCHIVE', 'SYSTEM', 0, NULL, 5",
+          "1, 'ARCHIVE', 'BUSYPC', -1, '2021-03-05 14:20:00', 0"},
+         unlockOwn,
+         {"1|ARCHIVE|BUSYPC|-1|0", "1|ARCHIVE||0|2", "1|ARCHIVE|SYSTEM|0|5", "1|ARCHIVE2||0|0", "2|ARCHIVE||0|0"}},
+    };
+    for (const bool spelled : {false, true}) {
+        for (const auto& c : cases) {
+            Fill(c.rows);
+            core::QueueRows queue(*program_);
+            if (spelled) queue.ReadSpellings("ARCHIVE");
+            c.release(queue);
+            EXPECT_EQ(Queue(), c.expected) << c.name << (spelled ? ", spelled" : "");
+            EXPECT_EQ(program_->run.QueueFailures, 0) << c.name;
+        }
+    }
+    EXPECT_EQ(CountLines("Warning: Released 2 queue row(s) for library ARCHIVE locked by computer DEADPC since "
+                         "2021-03-05 09:00:00 (UTC)"),
+              2u);
+}
+
+// The join and the release stand or fall together: a refused statement
+// among them leaves the queue as it was, and the failure is reported.
+TEST_F(QueueJoinTest, ARefusedStepOfTheJoinChangesNothing) {
+    const std::vector<std::string> rows = {"1, 'ARCHIVE', 'PC7', -1, '2021-03-05 14:00:00', 2",
+                                           "1, 'ARCHIVE', '', 0, NULL, 0"};
+    for (const char* refused : {"BEGIN TRANSACTION", "SET RETRY_COUNT = (SELECT MAX(", "DELETE FROM",
+                                "SET STATUS = 0, LOCKED_BY = ''", "COMMIT TRANSACTION"}) {
+        Fill(rows);
+        const std::vector<std::string> before = Queue();
+        program_->run.QueueFailures = 0;
+        emulator_->Faults().On(dmsim::op::kSqlExecute).ForStatement(refused).Times(1).FailStatement(50000, "no");
+        core::QueueRows queue(*program_);
+        EXPECT_EQ(queue.UnlockOwnRows("DOCS", "PC7", "ARCHIVE"), 0) << refused;
+        emulator_->Faults().Clear();
+        EXPECT_EQ(Queue(), before) << refused;
+        EXPECT_EQ(program_->run.QueueFailures, 1) << refused;
+    }
+    EXPECT_EQ(CountLines("Error: Unable to unlock this computer's queue rows for library ARCHIVE in library DOCS - "
+                         "SQL Error #50000 (no)"),
+              5u)
+        << LogText();
+}
+
 }  // namespace
