@@ -28,15 +28,24 @@ std::string QuoteName(std::string_view name) {
     return out + "\"";
 }
 
-LibraryDb::LibraryDb(LibrarySpec spec, const std::filesystem::path& siteDir, ClockFn clock)
+LibraryDb::LibraryDb(LibrarySpec spec, const std::filesystem::path& siteDir, ClockFn clock, LibraryFile file)
     : spec_(std::move(spec)),
       databaseFile_(Resolve(siteDir, spec_.file)),
       docServerDir_(Resolve(siteDir, spec_.docServer)),
       clock_(clock ? std::move(clock) : ClockFn([] { return std::chrono::system_clock::now(); })) {
-    if (databaseFile_.has_parent_path()) {
+    const bool create = file == LibraryFile::kCreateWhenMissing;
+    if (create && databaseFile_.has_parent_path()) {
         std::filesystem::create_directories(databaseFile_.parent_path());
     }
-    connection_ = std::make_unique<SqliteConnection>(":memory:");
+    std::error_code ec;
+    if (!create && !std::filesystem::exists(databaseFile_, ec)) {
+        throw SqliteError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+                          "the database of library " + spec_.name + " does not exist: " + databaseFile_.string());
+    }
+    // The attached file takes the main connection's opening flags: without
+    // leave to create, a file removed since the check above is not made.
+    connection_ = std::make_unique<SqliteConnection>(
+        ":memory:", create ? SqliteConnection::Missing::kCreate : SqliteConnection::Missing::kFail);
     sqlite3* handle = connection_->Handle();
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     // "NAME" always names a column or table, as in SQL Server; SQLite would

@@ -33,10 +33,17 @@ inline constexpr const char* kVersionsCounter = "VERSIONS";
 // The emulator's own table of key counters (not a DM table).
 inline constexpr const char* kKeyTable = "DMSIM_KEYS";
 
+// Whether opening a library may make its database file. Only what makes a
+// library creates one: a server answers a database that is gone with a
+// failed connection, not with an empty library in its place.
+enum class LibraryFile { kMustExist, kCreateWhenMissing };
+
 class LibraryDb {
 public:
-    // Opens (creating the file when missing) without touching the schema.
-    LibraryDb(LibrarySpec spec, const std::filesystem::path& siteDir, ClockFn clock);
+    // Opens without touching the schema. A missing file throws SqliteError
+    // (SQLITE_CANTOPEN) naming the library, unless it may be created.
+    LibraryDb(LibrarySpec spec, const std::filesystem::path& siteDir, ClockFn clock,
+              LibraryFile file = LibraryFile::kMustExist);
     ~LibraryDb();
     LibraryDb(const LibraryDb&) = delete;
     LibraryDb& operator=(const LibraryDb&) = delete;

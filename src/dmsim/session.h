@@ -36,8 +36,9 @@ public:
     // Position of a library in the site's order (from 0).
     size_t IndexOf(const LibrarySpec& library) const;
 
-    // The library's database, opened on first use and set up when new.
-    // Throws SiteError for an unknown name, SqliteError when it cannot open.
+    // The library's database, opened on first use; a file without the DM's
+    // tables gets them. Throws SiteError for an unknown name, SqliteError
+    // when it cannot open, a missing file included (it is not made).
     LibraryDb& Db(const std::string& library);
     // Closes every open database, for the end of the process: objects still
     // holding one must not be used afterwards.

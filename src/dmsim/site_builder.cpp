@@ -176,7 +176,7 @@ LibraryDb& SiteBuilder::Db(const std::string& library) {
     if (!spec) throw SiteError("no library named '" + library + "' in the site");
     auto& db = dbs_[ToUpper(spec->name)];
     if (!db) {
-        db = std::make_unique<LibraryDb>(*spec, dir_, ClockFn());
+        db = std::make_unique<LibraryDb>(*spec, dir_, ClockFn(), LibraryFile::kCreateWhenMissing);
         CreateLibraryDatabase(*db, spec_);
     }
     return *db;

@@ -327,10 +327,14 @@ int AddDocs(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     // Every library gets the application, so the documents can be copied
-    // into any other library of a fresh site.
+    // into any other library of a fresh site. All are opened first: a
+    // library whose database is missing stops the command before it writes.
+    std::vector<LibraryDb*> libraries;
     for (const LibrarySpec& library : emulator.Site().libraries) {
-        if (library.IsOracle()) continue;
-        LibraryDb& db = emulator.Library(library.name);
+        if (!library.IsOracle()) libraries.push_back(&emulator.Library(library.name));
+    }
+    for (LibraryDb* library : libraries) {
+        LibraryDb& db = *library;
         if (AsInt(db.QueryValue("SELECT COUNT(*) FROM " + db.Table("APPS") + " WHERE APPLICATION = 'MS WORD'")) ==
             0) {
             db.Exec("INSERT INTO " + db.Table("APPS") +

@@ -89,8 +89,9 @@ SqlValue SqliteStatement::Column(int index) const {
     }
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+SqliteConnection::SqliteConnection(const std::string& path, Missing missing) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (missing == Missing::kCreate) flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open database";

@@ -64,8 +64,11 @@ private:
 
 class SqliteConnection {
 public:
-    // Opens (and creates) a database; ":memory:" for an in-memory one.
-    explicit SqliteConnection(const std::string& path);
+    // Opens a database, creating a missing file when told to; ":memory:"
+    // for an in-memory one. A connection that may not create a file attaches
+    // no new files either.
+    enum class Missing { kCreate, kFail };
+    explicit SqliteConnection(const std::string& path, Missing missing = Missing::kCreate);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

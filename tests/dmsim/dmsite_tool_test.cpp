@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "test_support/temp_dir.h"
@@ -233,6 +234,42 @@ TEST_F(DmsiteTool, AddDocsMakesDocumentsWithVersionsOfTheGivenSize) {
         EXPECT_EQ(Run(args).status, 2);
     }
     EXPECT_EQ(Run({"add-docs", Site(), "NOWHERE", "1", "1", "1"}).status, 1);
+}
+
+// Every entry below a folder, files and folders, by relative path.
+std::set<std::string> EntriesBelow(const std::filesystem::path& dir) {
+    std::set<std::string> entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        entries.insert(e.path().lexically_relative(dir).string());
+    }
+    return entries;
+}
+
+// Only create makes a library's database: every other command fails on a
+// library whose file is gone, naming it, and leaves the site as it was.
+// add-docs gives every library the documents' application, so it fails on
+// any library that is gone, before it writes anywhere.
+TEST_F(DmsiteTool, CommandsOnALibraryWhoseDatabaseIsGoneFailAndMakeNothing) {
+    ASSERT_EQ(Run({"create", Site()}).status, 0);
+    const auto file = std::filesystem::path(Site()) / "ARCHIVE2.db";
+    std::filesystem::rename(file, dir_.path() / "away.db");
+    const auto before = EntriesBelow(Site());
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"sql", Site(), "ARCHIVE2", "SELECT COUNT(*) FROM [OWNER].PROFILE"},
+             {"dump", Site(), "ARCHIVE2", "PROFILE"},
+             {"queue", Site(), "ARCHIVE2", "DOCS"},
+             {"triggers", Site(), "ARCHIVE2"},
+             {"add-docs", Site(), "DOCS", "1", "1", "10"}}) {
+        Outcome o = Run(args);
+        EXPECT_EQ(o.status, 1) << args[0];
+        EXPECT_EQ(o.out, "") << args[0];
+        EXPECT_NE(o.err.find("the database of library ARCHIVE2 does not exist: " + file.string() + "\n"),
+                  std::string::npos)
+            << args[0] << ": " << o.err;
+        EXPECT_EQ(EntriesBelow(Site()), before) << args[0];
+    }
+    EXPECT_EQ(Run({"sql", Site(), "DOCS", "SELECT COUNT(*) AS N FROM [OWNER].APPS WHERE APPLICATION = 'MS WORD'"}).out,
+              "N\n0\n");
 }
 
 // Every file below a folder with its bytes, by relative path.

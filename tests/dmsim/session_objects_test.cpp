@@ -2,11 +2,15 @@
 // application, libraries, library and its properties, the chooser; and one
 // injected failure per session operation.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "dmclient/dm_error.h"
+#include "dmsim/dm_errors.h"
+#include "dmsim/document_maker.h"
 #include "dmsim/fault_ops.h"
 #include "emulator_fixture.h"
 
@@ -134,6 +138,54 @@ TEST_F(SessionTest, ChooserAnswersThePickedLibraryOrNothing) {
     emulator_->Faults().On(op::kLibraryName).ForLibrary("archive2").Answer("");
     chooser.answer = 2;
     EXPECT_EQ(app_->SelectLibrary()->Name(), "") << "a library whose name is empty";
+}
+
+// A library whose database file is gone answers as a server whose database
+// is gone: each call that needs it raises the client's error naming the
+// library, and no empty library takes its place, also where the client
+// walks every library on its own (a folder's parents). Back in place, the
+// file connects again.
+TEST_F(SessionTest, ALibraryWhoseDatabaseIsGoneIsNotMadeAgain) {
+    namespace fs = std::filesystem;
+    const int32_t box = DocumentMaker(*emulator_, "Docs").CreateFolder("Box");
+    const fs::path file = dir_.path() / emulator_->Site().Find("Archive2")->file;
+    const fs::path away = dir_.path() / "away.db";
+    fs::rename(file, away);
+
+    auto archive2 = app_->Libraries()->Item(3);
+    ASSERT_EQ(archive2->Name(), "Archive2") << "the site still names it";
+    auto sql = factory_->CreateSql(dm::kSqlProgId);
+    struct Call {
+        const char* what;
+        const char* source;
+        std::function<void()> run;
+    };
+    const Call calls[] = {
+        {"Library.Connect", kObjectsSource, [&] { archive2->Connect(); }},
+        {"Sql.SetLibrary", kSqlSource, [&] { sql->SetLibrary("Archive2"); }},
+        {"Library.GetProfile", kObjectsSource, [&] { archive2->GetProfile(1); }},
+        {"Library.DocApplications", kObjectsSource, [&] { archive2->DocApplications(); }},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.what);
+        try {
+            call.run();
+            ADD_FAILURE() << "no error raised";
+        } catch (const dm::DmError& e) {
+            EXPECT_EQ(e.Number(), kErrLibraryUnavailable);
+            EXPECT_EQ(e.Source(), call.source);
+            EXPECT_THAT(e.Description(), ::testing::HasSubstr("the database of library Archive2 does not exist"));
+        }
+    }
+    EXPECT_EQ(emulator_->SqlBoundLibrary(), "") << "the SQL object stays unbound";
+    auto parents = app_->PrimaryLibrary()->GetProfile(box)->ParentFolders();
+    ASSERT_NE(parents, nullptr);
+    EXPECT_EQ(parents->Count(), 0);
+    EXPECT_FALSE(fs::exists(file));
+
+    fs::rename(away, file);
+    EXPECT_NO_THROW(archive2->Connect());
+    EXPECT_NO_THROW(sql->SetLibrary("Archive2"));
 }
 
 // One injected failure per session operation, and what the program sees.

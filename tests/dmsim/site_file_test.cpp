@@ -11,6 +11,7 @@
 
 #include "dmsim/emulator.h"
 #include "dmsim/library_db.h"
+#include "dmsim/library_setup.h"
 #include "test_support/temp_dir.h"
 
 namespace dmsim {
@@ -131,9 +132,27 @@ TEST(SiteFile, DefaultSiteDirFollowsTheEnvironment) {
     if (saved) setenv("DMSIM_SITE", keep.c_str(), 1);
 }
 
-TEST(SiteFile, TheEmulatorCreatesMissingDatabasesOfAHandWrittenSite) {
+// Makes the databases of a hand-written site, as creating a site does.
+void MakeLibraries(const std::filesystem::path& dir) {
+    const SiteSpec site = ReadSiteFile(dir / kSiteFileName);
+    for (const auto& spec : site.libraries) {
+        LibraryDb db(spec, dir, nullptr, LibraryFile::kCreateWhenMissing);
+        CreateLibraryDatabase(db, site);
+    }
+}
+
+// The emulator makes no database of its own for a hand-written site: a
+// library whose file is missing cannot be opened, and stays without one.
+// Made, the libraries take the file's defaults.
+TEST(SiteFile, AHandWrittenSitesDatabasesAreMadeOnlyByWhatMakesLibraries) {
     test_support::TempDir dir;
     std::ofstream(dir.path() / kSiteFileName) << "[library Main]\n[library Second]\nowner = SECADM\n";
+    {
+        Emulator emulator(dir.path());
+        EXPECT_THROW(emulator.Library("second"), SqliteError);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Second.db"));
+    }
+    MakeLibraries(dir.path());
     Emulator emulator(dir.path());
     LibraryDb& db = emulator.Library("second");
     EXPECT_EQ(AsInt(db.QueryValue("SELECT COUNT(*) FROM SECADM.REMOTE_LIBRARIES")), 2);
@@ -146,6 +165,7 @@ TEST(SiteFile, TheEmulatorCreatesMissingDatabasesOfAHandWrittenSite) {
 TEST(SiteFile, TheSitesLanguageAndDateFormatStartEverySession) {
     test_support::TempDir dir;
     std::ofstream(dir.path() / kSiteFileName) << "[site]\nlanguage = german\ndateformat = ymd\n[library Main]\n";
+    MakeLibraries(dir.path());
     Emulator emulator(dir.path());
     auto sql = emulator.Factory()->CreateSql(dm::kSqlProgId);
     sql->SetLibrary("Main");
