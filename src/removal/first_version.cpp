@@ -1,6 +1,9 @@
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/file_paths.h"
 #include "core/program.h"
@@ -18,12 +21,15 @@ namespace removal {
 namespace {
 
 // The one statement that points a document's component rows at a new file
-// name, whatever their version.
-void RenameComponentRows(core::Program& p, const std::string& number, const std::string& oldName,
+// name, whatever their version. False when the library refused it.
+bool RenameComponentRows(core::Program& p, const std::string& number, const std::string& oldName,
                          const std::string& newName) {
-    p.RunSQL("UPDATE [OWNER].COMPONENTS SET PATH = '" + core::DoubleApostrophes(newName) + "' WHERE DOCNUMBER = " +
-             number + " AND UPPER(PATH) = '" + core::DoubleApostrophes(core::Upper(oldName)) + "'");
+    const bool accepted =
+        p.RunSQLAccepted("UPDATE [OWNER].COMPONENTS SET PATH = '" + core::DoubleApostrophes(newName) +
+                         "' WHERE DOCNUMBER = " + number + " AND UPPER(PATH) = '" +
+                         core::DoubleApostrophes(core::Upper(oldName)) + "'");
     Release(p);
+    return accepted;
 }
 
 }  // namespace
@@ -86,29 +92,41 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
             return true;
         }
 
-        p.WriteLog("Removing any empty component files found for Document #" + n);
-        p.Separator();
+        // The placeholder's rows go first and its files after: a cut between
+        // them leaves a file that no row names, never a row naming a file
+        // that is gone. A refused delete leaves the files to their rows.
+        std::vector<std::pair<std::string, std::string>> files;
         if (placeholderId != "0") {
             p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].COMPONENTS C, [OWNER].PROFILE P "
                      "WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +
                      n + " AND C.VERSION_ID = " + placeholderId);
-            const auto files = ReadComponentFiles(p);
-            ComponentFileGuard guard(p, docNumber);
-            for (const auto& [path, name] : files) {
-                if (name.empty() || !core::IsNormalFile(path)) continue;
-                if (guard.MayRemove(path, name)) p.RemoveFile(path, false);
-            }
+            files = ReadComponentFiles(p);
         }
-        p.Separator();
-
         p.WriteLog("Removing empty version from VERSIONS and COMPONENTS tables");
         p.Separator();
-        p.RunSQL("DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId);
-        Release(p);
-        p.RunSQL("DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId);
-        Release(p);
-        p.RunSQL("DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'");
-        Release(p);
+        for (const std::string& statement :
+             {"DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
+              "DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
+              "DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'"}) {
+            const bool accepted = p.RunSQLAccepted(statement);
+            const std::string refusal = accepted ? "" : p.SqlErrorReport();
+            Release(p);
+            if (!accepted) {
+                p.WriteLog("Error: Unable to remove the empty first version of document #" + n + " in library " +
+                           p.ConnectedLibraryName() + ": " + refusal);
+                p.Separator();
+                return false;
+            }
+        }
+
+        p.WriteLog("Removing any empty component files found for Document #" + n);
+        p.Separator();
+        ComponentFileGuard guard(p, docNumber);
+        for (const auto& [path, name] : files) {
+            if (name.empty() || !core::IsNormalFile(path)) continue;
+            if (guard.MayRemove(path, name)) p.RemoveFile(path, false);
+        }
+        p.Separator();
 
         p.RunSQL("UPDATE [OWNER].VERSIONS SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n + " AND VERSION_ID = " +
                  itemId);
@@ -164,8 +182,13 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.WriteLog("Renaming file for document #" + n + " version/subversion '" + label + "' component \"" + oldPath +
                    "\" to \"" + newPath + "\"");
         p.Separator();
+        // The file gets its new name beside the old one, the rows follow and
+        // the old name goes last: a cut at any point leaves every row naming
+        // a file that stands. A file server without second names renames.
         std::error_code ec;
-        std::filesystem::rename(core::NativePath(oldPath), core::NativePath(newPath), ec);
+        std::filesystem::create_hard_link(core::NativePath(oldPath), core::NativePath(newPath), ec);
+        const bool linked = !ec;
+        if (!linked) std::filesystem::rename(core::NativePath(oldPath), core::NativePath(newPath), ec);
         if (ec) {
             return ec == std::errc::no_such_file_or_directory ? fail(53, "Dorvane", "File not found")
                                                               : fail(75, "Dorvane", "Path/File access error");
@@ -175,7 +198,9 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
             p.WriteLog("Processing Component Path change for document #" + n + " version/subversion '" + label +
                        "' component row");
             p.Separator();
-            RenameComponentRows(p, n, fileName, *newName);
+            const bool renamed = RenameComponentRows(p, n, fileName, *newName);
+            // The name the rows do not use goes.
+            if (linked) p.RemoveFile(renamed ? oldPath : newPath, false);
             return true;
         }
         p.WriteLog("Error: Unable to process Component Path Change");

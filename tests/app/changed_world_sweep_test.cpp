@@ -17,8 +17,9 @@
 // folders, where the copies of documents in a public root folder lack it
 // and a Move keeps its source.
 //
-// By default each statement shape of those stretches is tried once per
-// mode, the kinds of fault and of change taken in turn; DORVANE_SWEEP=all
+// By default the first statement of each shape that writes is tried once
+// per mode, on one of the two targets in turn, the kinds of fault and of
+// change taken in turn; DORVANE_SWEEP=all
 // tries every statement of them, killed and refused, the changes in turn;
 // DORVANE_SWEEP_MODE=WorldMove tries that mode only (with and without root
 // folders) and DORVANE_SWEEP_KEEP=DIR keeps the logs of every run there.
@@ -269,7 +270,8 @@ struct Trial {
 };
 
 // The trials of a mode: every statement of the stretches with both faults
-// in the long form, otherwise the first of each shape; the changes in turn.
+// in the long form, otherwise the first of each shape that writes; the
+// changes in turn.
 std::vector<Trial> Trials(const Mode& mode, bool noRootFolders) {
     const Clean& clean = CleanOf(mode, noRootFolders);
     std::vector<Trial> trials;
@@ -279,11 +281,18 @@ std::vector<Trial> Trials(const Mode& mode, bool noRootFolders) {
         }
         return trials;
     }
+    // A cut at a read leaves what a cut at the write before it leaves, and
+    // the sweeps without changes refuse every read: the short form takes
+    // the first statement of each shape that writes, the two targets
+    // taking them in turn.
     std::set<std::string> seen;
     size_t n = 0;
     for (int64_t k : clean.stretch) {
-        if (!seen.insert(Shape(clean.statements[static_cast<size_t>(k - 1)])).second) continue;
-        trials.push_back({{k, n % 2 == 0}, kChanges[n % std::size(kChanges)]});
+        const std::string& statement = clean.statements[static_cast<size_t>(k - 1)];
+        if (statement.rfind("SELECT", 0) == 0 || !seen.insert(Shape(statement)).second) continue;
+        if (n % 2 == (noRootFolders ? 1u : 0u)) {
+            trials.push_back({{k, n / 2 % 2 == 0}, kChanges[n / 2 % std::size(kChanges)]});
+        }
         ++n;
     }
     return trials;
