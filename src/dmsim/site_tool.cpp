@@ -279,8 +279,10 @@ int Triggers(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "dmsite: " << spec->name << " is an Oracle library; its statements are only recorded\n";
         return 1;
     }
+    // Opened before anything is printed: a library that is gone prints nothing.
+    LibraryDb& db = emulator.Library(spec->name);
     out << "TRIGGER\tTABLE\n";
-    for (const auto& trigger : emulator.Library(spec->name).Tsql().Triggers().List()) {
+    for (const auto& trigger : db.Tsql().Triggers().List()) {
         out << trigger.name << "\t" << trigger.table << "\n";
     }
     return 0;

@@ -275,6 +275,62 @@ TEST_F(FirstVersionTest, APlaceholderFileAnotherDocumentNamesIsKept) {
     EXPECT_EQ(Content(directory + items.front().file), "copied");
 }
 
+// A cut anywhere in the fix-up (a kill before any of its statements) finds
+// every row of the document naming a file that stands: the placeholder's
+// rows go before its file, the promoted file's rows follow its new name.
+// A refused statement keeps the rows and their files together: the
+// placeholder's refused delete fails the fix-up with its file in place, a
+// refused renaming of the rows leaves them on the old name, which stays.
+struct FixUpCut {
+    const char* name;
+    const char* refused;  // the statement refused, "" for none
+    bool result;
+    std::vector<std::pair<std::string, std::string>> after;  // (label, file without the code)
+};
+
+void PrintTo(const FixUpCut& c, std::ostream* os) { *os << c.name; }
+
+class FixUpCutTest : public FirstVersionTest, public ::testing::WithParamInterface<FixUpCut> {};
+
+TEST_P(FixUpCutTest, EveryRowNamesAFileThatStandsAtEveryStatement) {
+    const auto& c = GetParam();
+    StartProgram();
+    const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("empty"), dmsim::Version("copied")});
+    const std::string code = Code(doc);
+    const std::string directory = Directory(doc);
+    int statements = 0;
+    auto rowsNameFilesThatStand = [&] {
+        ++statements;
+        for (const auto& item : Items(doc)) {
+            EXPECT_TRUE(fs::is_regular_file(directory + item.file))
+                << item.file << " is named by version " << item.label << " at statement " << statements;
+        }
+    };
+    Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").Before(rowsNameFilesThatStand);
+    if (*c.refused) Faults().On(dmsim::op::kSqlExecute).ForStatement(c.refused).FailStatement(547, "Refused");
+
+    EXPECT_EQ(removal_->ChangeFirstVersion(doc, ""), c.result) << LogText();
+
+    rowsNameFilesThatStand();
+    EXPECT_GT(statements, 5);
+    std::vector<Item> expected;
+    for (const auto& [label, file] : c.after) expected.push_back({label, code + file});
+    EXPECT_EQ(Items(doc), expected) << LogText();
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(directory)) files += e.path().filename().string().rfind(code, 0) == 0;
+    EXPECT_EQ(files, expected.size()) << "a file that no row names is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, FixUpCutTest,
+    ::testing::Values(FixUpCut{"NoneRefused", "", true, {{"1", "01!.DOC"}}},
+                      FixUpCut{"PlaceholderRowsRefused",
+                               "DELETE FROM DOCSADM.COMPONENTS",
+                               false,
+                               {{"1", "01!.DOC"}, {"2", "02!.DOC"}}},
+                      FixUpCut{"RenamingRefused", "UPDATE DOCSADM.COMPONENTS SET PATH", true, {{"1", "02!.DOC"}}}),
+    [](const ::testing::TestParamInfo<FixUpCut>& info) { return std::string(info.param.name); });
+
 // Another document's row names the placeholder's file: in any letter case
 // it is the same file, kept whether the library compares texts regardless
 // of case or not; in another folder it is another file.

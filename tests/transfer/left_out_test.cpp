@@ -48,9 +48,15 @@ TEST_F(LeftOutTest, OnlyTheStepsACopyCanStandWithoutAreLeftOut) {
         ClearLog();
         EXPECT_EQ(TransferOn(source, {0, 0}), 0) << LogText();
         EXPECT_EQ(CopyOf(source), 0);
-        // An Error line names the refused statement.
+        // An Error entry names the refused statement: on its line, or, for a
+        // read raised as a DM error, in the description under it.
         bool named = false;
-        for (const auto& l : PlainLogLines()) named |= l.rfind("Error: ", 0) == 0 && l.find(c.statement) != l.npos;
+        const auto lines = PlainLogLines();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("Error: ", 0) != 0) continue;
+            named |= lines[i].find(c.statement) != std::string::npos ||
+                     (i + 1 < lines.size() && lines[i + 1].find(c.statement) != std::string::npos);
+        }
         EXPECT_TRUE(named) << LogText();
 
         ClearLog();
