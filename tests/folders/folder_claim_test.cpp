@@ -101,6 +101,15 @@ class FolderClaimTest : public FoldersTest {
 protected:
     std::string N(int64_t n) { return std::to_string(n); }
 
+    // The next creation is PC1's, killed once the DM has made the folder:
+    // nothing it would write after that point is written.
+    void KillPc1OnceTheFolderIsMade() {
+        program_->run.LockOwnerName = "PC1";
+        Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
+        Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC")
+            .FailStatement(1205, "Killed");
+    }
+
     void SetUp() override {
         StartProgram();
         parent_ = archive_->CreateFolder("Clients", 0, true);
@@ -511,12 +520,7 @@ TEST_F(FolderClaimTest, OneComputerTakesADeadClaimOverAndTheOtherWaitsForIt) {
         const int32_t source = Source(name);
         const std::string quoted = "\"" + name + "\"";
 
-        // PC1, killed once the DM has made the folder: nothing it would
-        // write after that point is written.
-        program_->run.LockOwnerName = "PC1";
-        Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
-        Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC")
-            .FailStatement(1205, "Killed");
+        KillPc1OnceTheFolderIsMade();
         folders_->CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS");
         Faults().Clear();
         program_->run.LockOwnerName = "PC2";
@@ -595,11 +599,7 @@ TEST_F(FolderClaimTest, AClaimWaitedOutThatAnotherComputerTookUpFirstIsWaitedFor
     std::string name;
     const int32_t source = Source(name);
     const std::string quoted = "\"" + name + "\"";
-    // PC1, killed once the DM has made the folder.
-    program_->run.LockOwnerName = "PC1";
-    Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
-    Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC")
-        .FailStatement(1205, "Killed");
+    KillPc1OnceTheFolderIsMade();
     EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
     Faults().Clear();
     ASSERT_EQ(Marks(), 1);

@@ -338,8 +338,7 @@ TEST_F(FoldersRelatedTest, ARetriedRelinkKeepsTheRelationsOtherCopiesHoldToIt) {
     const int32_t first = MakeDocument("First");
     const int32_t second = MakeDocument("Second");
     docs_->Relate(second, first);
-    Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").ForStatement("SELECT COUNT(*) FROM DOCSADM.REMOTE_LIBRARIES")
-        .Times(1).FailStatement(50000, "refused");
+    RefuseOnce("DOCS", "SELECT COUNT(*) FROM DOCSADM.REMOTE_LIBRARIES");
     EXPECT_EQ(Transfer(first), 0) << LogText();
     Faults().Clear();
     const int32_t firstCopy = CopyOf(first);

@@ -278,12 +278,7 @@ TEST_F(InterruptedCopiesTest, AnIncompleteCopyIsNeverFinishedAsComplete) {
     const std::string lost = FilePaths("DOCS", source).back();
     const std::string kept = lost + ".kept";
     fs::rename(lost, kept);
-    Faults()
-        .On(dmsim::op::kSqlExecute)
-        .ForLibrary("DOCS")
-        .ForStatement("INSERT INTO DOCSADM.ACTIVITYLOG")
-        .Times(1)
-        .FailStatement(50000, "refused");
+    RefuseOnce("DOCS", "INSERT INTO DOCSADM.ACTIVITYLOG");
     EXPECT_EQ(Transfer(source), 0) << LogText();
     Faults().Clear();
     ClearLog();

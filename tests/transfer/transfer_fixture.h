@@ -83,6 +83,11 @@ protected:
     }
 
     dmsim::FaultInjector& Faults() { return emulator_->Faults(); }
+    // The library refuses the next statement that holds the text, once.
+    void RefuseOnce(const std::string& library, const std::string& statement) {
+        Faults().On(dmsim::op::kSqlExecute).ForLibrary(library).ForStatement(statement).Times(1).FailStatement(
+            50000, "refused");
+    }
 
     std::string Column(const std::string& library, int32_t docNumber, const std::string& column) {
         return ProfileColumn(library, docNumber, column);

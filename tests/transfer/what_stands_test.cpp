@@ -161,12 +161,7 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
         {"a Move cut short as it turned its entries, finished by a Copy, queued again",
          [this](int32_t doc) {
              Window().OptionMove.Select();
-             Faults()
-                 .On(dmsim::op::kSqlExecute)
-                 .ForLibrary("DOCS")
-                 .ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE")
-                 .Times(1)
-                 .FailStatement(50000, "refused");
+             RefuseOnce("DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE");
              EXPECT_EQ(Keep(doc), 0) << LogText();
              Faults().Clear();
              Window().OptionCopy.Select();
@@ -274,12 +269,7 @@ TEST_F(WhatStandsTest, AnArchivistsEditOfTheCopyStays) {
         const std::string name = "Lease " + to_string(++k);
         const int32_t doc = MakeDocument(name);
         if (c.sourceRecordRefused) {
-            Faults()
-                .On(dmsim::op::kSqlExecute)
-                .ForLibrary("DOCS")
-                .ForStatement("INSERT INTO DOCSADM.ACTIVITYLOG")
-                .Times(1)
-                .FailStatement(50000, "refused");
+            RefuseOnce("DOCS", "INSERT INTO DOCSADM.ACTIVITYLOG");
         }
         const int32_t made = Keep(doc);
         Faults().Clear();
@@ -365,12 +355,7 @@ TEST_F(WhatStandsTest, AReplacingCopyTakesTheNumberOfTheCopyItReplaces) {
         const std::string name = retain ? "Lease kept" : "Lease given";
         const int32_t doc = MakeDocument(name);
         // Cut short where the source records its copy.
-        Faults()
-            .On(dmsim::op::kSqlExecute)
-            .ForLibrary("DOCS")
-            .ForStatement("INSERT INTO DOCSADM.ACTIVITYLOG")
-            .Times(1)
-            .FailStatement(50000, "refused");
+        RefuseOnce("DOCS", "INSERT INTO DOCSADM.ACTIVITYLOG");
         EXPECT_EQ(Keep(doc), 0);
         Faults().Clear();
         const int32_t first = CopyOf(doc);
