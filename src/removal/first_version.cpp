@@ -94,39 +94,44 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
 
         // The placeholder's rows go first and its files after: a cut between
         // them leaves a file that no row names, never a row naming a file
-        // that is gone. A refused delete leaves the files to their rows.
-        std::vector<std::pair<std::string, std::string>> files;
+        // that is gone. Which files may go is read before any row goes, so
+        // that a refused read leaves rows and files together; once the
+        // component rows are gone, so are their files.
+        std::vector<std::string> doomed;
         if (placeholderId != "0") {
             p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].COMPONENTS C, [OWNER].PROFILE P "
                      "WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +
                      n + " AND C.VERSION_ID = " + placeholderId);
-            files = ReadComponentFiles(p);
+            const auto files = ReadComponentFiles(p);
+            ComponentFileGuard guard(p, docNumber);
+            for (const auto& [path, name] : files) {
+                if (!name.empty() && core::IsNormalFile(path) && guard.MayRemove(path, name)) doomed.push_back(path);
+            }
         }
         p.WriteLog("Removing empty version from VERSIONS and COMPONENTS tables");
         p.Separator();
+        std::string refusal;
         for (const std::string& statement :
              {"DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
               "DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
               "DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'"}) {
             const bool accepted = p.RunSQLAccepted(statement);
-            const std::string refusal = accepted ? "" : p.SqlErrorReport();
+            if (!accepted) refusal = p.SqlErrorReport();
             Release(p);
-            if (!accepted) {
-                p.WriteLog("Error: Unable to remove the empty first version of document #" + n + " in library " +
-                           p.ConnectedLibraryName() + ": " + refusal);
+            if (!accepted) break;
+            if (statement.find("COMPONENTS") != std::string::npos) {
+                p.WriteLog("Removing any empty component files found for Document #" + n);
                 p.Separator();
-                return false;
+                for (const std::string& path : doomed) p.RemoveFile(path, false);
+                p.Separator();
             }
         }
-
-        p.WriteLog("Removing any empty component files found for Document #" + n);
-        p.Separator();
-        ComponentFileGuard guard(p, docNumber);
-        for (const auto& [path, name] : files) {
-            if (name.empty() || !core::IsNormalFile(path)) continue;
-            if (guard.MayRemove(path, name)) p.RemoveFile(path, false);
+        if (!refusal.empty()) {
+            p.WriteLog("Error: Unable to remove the empty first version of document #" + n + " in library " +
+                       p.ConnectedLibraryName() + ": " + refusal);
+            p.Separator();
+            return false;
         }
-        p.Separator();
 
         p.RunSQL("UPDATE [OWNER].VERSIONS SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n + " AND VERSION_ID = " +
                  itemId);
