@@ -195,7 +195,12 @@ std::vector<DocumentTransfer::SourceRelation> DocumentTransfer::ReadSourceRelati
                      ") AND R.REMOTE_LIBRARY IN (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
                      core::DoubleApostrophes(v_.TargetLibrary) + "')";
     }
-    Read("SELECT R.ITEM1, R.ITEM2, R.REMOTE_LIBRARY, CASE WHEN " + redirected +
+    // So are the rows the relinking of another document pointed at a copy
+    // of this one that the source records (the copy of another target).
+    const std::string recordedCopy =
+        "(R.REMOTE_LIBRARY > 0 AND EXISTS (SELECT * FROM [OWNER].ACTIVITYLOG A WHERE A.DOCNUMBER = " + Num(n) +
+        " AND A.ACTIVITY_TYPE IN (0, 25) AND A.REF_DOCUMENT = R.ITEM2 AND A.REF_LIBRARY = R.REMOTE_LIBRARY))";
+    Read("SELECT R.ITEM1, R.ITEM2, R.REMOTE_LIBRARY, CASE WHEN (" + redirected + ") OR " + recordedCopy +
          " THEN 1 ELSE 0 END FROM [OWNER].RELATED R WHERE (R.ITEM1 = " + Num(n) + " OR R.ITEM2 = " + Num(n) +
          (copies.empty() ? "" : " OR (" + redirected + ")") + ")");
     std::vector<SourceRelation> relations;
