@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -73,16 +75,20 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
             ComponentFileGuard guard(p, number);
             for (const auto& [path, name] : named) {
                 if (name.empty()) continue;
-                if (core::EntryExists(path)) {
-                    if (guard.MayRemove(path, name)) files.push_back(path);
-                    continue;
-                }
-                // A first-version fix-up killed between renaming the file and
-                // pointing its row at the new name left it under that name.
+                // A first-version fix-up cut short between giving the file its
+                // new name and pointing the row at it left the file under that
+                // name too, as a second name of the same file (or, from an
+                // older build, under that name only).
                 const auto renamed = FirstVersionFileName(name);
-                if (!renamed) continue;
-                const std::string moved = path.substr(0, path.size() - name.size()) + *renamed;
-                if (core::IsNormalFile(moved) && guard.MayRemove(moved, *renamed)) files.push_back(moved);
+                const std::string moved =
+                    renamed ? path.substr(0, path.size() - name.size()) + *renamed : std::string();
+                const bool exists = core::EntryExists(path);
+                if (exists && guard.MayRemove(path, name)) files.push_back(path);
+                if (!renamed || moved == path || !core::IsNormalFile(moved)) continue;
+                std::error_code ec;
+                const bool secondName = exists && std::filesystem::equivalent(core::NativePath(path),
+                                                                              core::NativePath(moved), ec);
+                if ((!exists || secondName) && guard.MayRemove(moved, *renamed)) files.push_back(moved);
             }
         });
     }

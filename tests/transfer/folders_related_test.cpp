@@ -306,6 +306,26 @@ TEST_F(FoldersRelatedTest, ARelationIsCarriedOverOnlyToTheDocumentItNames) {
         << LogText();
 }
 
+// A row the relinking of another document pointed at the source's copy in
+// another target (that copy took the source's number) is the source's
+// relation all the same, since the source records that copy: its copy here
+// relates to that document.
+TEST_F(FoldersRelatedTest, ARelationPointedAtACopyTheSourceRecordsIsCarriedOver) {
+    StartProgram();
+    const int32_t source = MakeDocument("Main");
+    const int32_t pointing = MakeDocument("Points at the copy");
+    Sql("DOCS", "INSERT INTO DOCSADM.RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) VALUES (" + to_string(pointing) + ", " +
+                    to_string(source) + ", " + RemoteId("DOCS", "ARCHIVE2") + ")");
+    RecordEntry("DOCS", "ARCHIVE2", source, source, transfer::kActivityCopy, "Copied to #" + to_string(source));
+
+    const int32_t copy = Transfer(source);
+
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Related("ARCHIVE", copy),
+              std::vector<std::string>{to_string(copy) + "-" + to_string(pointing) + "@" + RemoteId("ARCHIVE", "DOCS")})
+        << LogText();
+}
+
 // A target that refuses to point its relation at the copy keeps the source
 // of the Move in place; the next try finishes the Move and the relation.
 TEST_F(FoldersRelatedTest, ARefusedRelationKeepsTheMovedSourceUntilTheRetry) {
