@@ -1,5 +1,8 @@
 #include "transfer/arrival_mark.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/activity_marks.h"
 #include "core/program.h"
 #include "core/sql_text.h"
@@ -41,6 +44,24 @@ int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int
 bool SameEdits(const ArrivalMark& mark, const SourceEdits& now) {
     return mark.EditsKnown && SameInstant(mark.ContentEdited, DaySerial(now.Content)) &&
            SameInstant(mark.ProfileEdited, DaySerial(now.Profile));
+}
+
+bool EditedAfterItsSource(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow) {
+    if (!mark.EditsKnown) return false;
+    const double builtFrom[] = {mark.ContentEdited, mark.ProfileEdited};
+    const double copied[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
+    const double source[] = {DaySerial(sourceNow.Content), DaySerial(sourceNow.Profile)};
+    auto ms = [](double serial) { return std::llround(serial * 86400000.0); };
+    bool dated = false, later = false;
+    for (int i = 0; i < 2; ++i) {
+        if (builtFrom[i] < 0 || copied[i] < 0) continue;
+        if (SameInstant(copied[i], builtFrom[i])) {
+            dated = true;
+        } else if (ms(copied[i]) > std::max(ms(builtFrom[i]), ms(source[i]))) {
+            later = true;
+        }
+    }
+    return dated && later;
 }
 
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state) {

@@ -81,6 +81,13 @@ int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int
 // from it: both dates equal to the millisecond. A mark that does not know
 // says no.
 bool SameEdits(const ArrivalMark& mark, const SourceEdits& now);
+// Whether a copy the mark's run left unfinished was edited after its
+// source. Only a copy that got its source's edit dates (the run writes them
+// to the millisecond, once the versions stand) can tell an edit: one of its
+// dates is still the source's, and the other is later than both the date the
+// copy was built from and the source's now. Before that its dates are the
+// DM's own, and no edit can be told from them.
+bool EditedAfterItsSource(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow);
 // Notes on the mark what its copy lacks; false when the row did not change.
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state);
 // Points the mark at the new document; false when the row did not change.

@@ -2,7 +2,10 @@
 // versions a document holds with their files, the folders it is filed in,
 // and whether a Move's copy holds all of its source.
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -31,6 +34,13 @@ int64_t FileSize(const std::string& path) {
     return ec ? -1 : static_cast<int64_t>(size);
 }
 
+bool SameContent(const std::string& a, const std::string& b) {
+    std::ifstream x(core::NativePath(a), std::ios::binary), y(core::NativePath(b), std::ios::binary);
+    if (!x || !y) return false;
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
 std::string Names(const std::vector<std::string>& items) {
     std::string text;
     for (const auto& item : items) text += (text.empty() ? "" : ", ") + item;
@@ -44,29 +54,58 @@ constexpr int kDeepest = 64;
 
 }  // namespace
 
-std::map<std::string, int64_t> DocumentTransfer::VersionFiles(int32_t docNumber) {
+std::vector<DocumentTransfer::VersionPath> DocumentTransfer::VersionPaths(int32_t docNumber) {
     auto& sql = p_.session.PcdSql;
     Read("SELECT V.VERSION_LABEL, P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].VERSIONS V LEFT OUTER JOIN "
          "[OWNER].COMPONENTS C ON C.DOCNUMBER = V.DOCNUMBER AND C.VERSION_ID = V.VERSION_ID LEFT OUTER JOIN "
          "[OWNER].PROFILE P ON P.DOCNUMBER = V.DOCNUMBER WHERE V.DOCNUMBER = " +
          Num(docNumber));
-    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<VersionPath> rows;
     for (bool more = sql->RowCount() > 0; more; more = sql->NextRow()) {
         const std::string name = core::Trim(sql->ColumnValue(4).ToText());
         std::string folder = core::Trim(sql->ColumnValue(2).ToText()) + core::Trim(sql->ColumnValue(3).ToText());
         if (!EndsWithSeparator(folder)) folder += "\\";
-        rows.emplace_back(core::Upper(core::Trim(sql->ColumnValue(1).ToText())), name.empty() ? "" : folder + name);
+        rows.push_back({core::Upper(core::Trim(sql->ColumnValue(1).ToText())), name.empty() ? "" : folder + name});
     }
     sql->ReleaseResults();
+    return rows;
+}
+
+std::map<std::string, int64_t> DocumentTransfer::VersionFiles(int32_t docNumber) {
     // A version with several components holds its file only when each is
     // there.
     std::map<std::string, int64_t> versions;
-    for (const auto& [label, path] : rows) {
+    for (const auto& [label, path] : VersionPaths(docNumber)) {
         const int64_t size = path.empty() ? -1 : FileSize(path);
         const auto [at, added] = versions.emplace(label, size);
         if (!added && (size < 0 || at->second < 0)) at->second = -1;
     }
     return versions;
+}
+
+std::vector<std::string> DocumentTransfer::VersionsOnlyIn(const std::vector<VersionPath>& copy,
+                                                         const std::vector<VersionPath>& source) {
+    std::set<std::string> withFile;
+    std::vector<std::pair<std::string, int64_t>> sourceFiles;
+    for (const auto& [label, path] : source) {
+        const int64_t size = path.empty() ? -1 : FileSize(path);
+        if (size <= 0) continue;
+        withFile.insert(label);
+        sourceFiles.push_back({path, size});
+    }
+    std::vector<std::string> only;
+    for (const auto& [label, path] : copy) {
+        const int64_t size = path.empty() ? -1 : FileSize(path);
+        if (size <= 0 || withFile.count(label)) continue;
+        // Under another label the same content is no loss: the copy may
+        // stand between the DM's labels and its own.
+        bool elsewhere = false;
+        for (const auto& [other, otherSize] : sourceFiles) {
+            elsewhere = elsewhere || (otherSize == size && SameContent(path, other));
+        }
+        if (!elsewhere && std::find(only.begin(), only.end(), label) == only.end()) only.push_back(label);
+    }
+    return only;
 }
 
 std::vector<std::set<std::string>> DocumentTransfer::FolderPaths(int32_t docNumber) {

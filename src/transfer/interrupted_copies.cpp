@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/activity_marks.h"
 #include "core/checked_work.h"
 #include "core/dm_calls.h"
 #include "core/excused.h"
@@ -52,7 +53,7 @@ bool DocumentTransfer::RepairInterruptedCopies() {
                 names = {CopyName(name, false), CopyName(name, true)};
             }
             for (int32_t doc : DocumentsCreatedAfter(p_, mark, names)) {
-                if (!RemoveInterruptedCopy(doc)) return false;
+                if (!RemoveInterruptedCopy(mark, doc)) return false;
             }
             DropArrivalMark(p_, mark.SystemId);
             continue;
@@ -102,7 +103,7 @@ bool DocumentTransfer::RepairInterruptedCopies() {
             v_.ArrivalMarkId = mark.SystemId;
             continue;
         }
-        if (!RemoveInterruptedCopy(mark.DocNumber)) return false;
+        if (!RemoveInterruptedCopy(mark, mark.DocNumber)) return false;
         // Gone with the document's rows, unless its profile was gone already.
         DropArrivalMark(p_, mark.SystemId);
     }
@@ -146,8 +147,9 @@ bool DocumentTransfer::RecordIncompleteCopy(const ArrivalMark& mark) {
     return true;
 }
 
-bool DocumentTransfer::RemoveInterruptedCopy(int32_t docNumber) {
+bool DocumentTransfer::RemoveInterruptedCopy(const ArrivalMark& mark, int32_t docNumber) {
     const std::string& t = v_.TargetLibrary;
+    if (JudgeUnfinishedCopy(mark, docNumber) != Unfinished::Remove) return false;
     p_.WriteLog("Document #" + Num(docNumber) + " in library " + t + " is an incomplete copy of document #" +
                 Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " left by an interrupted run - removing it");
     p_.Separator();
@@ -155,6 +157,78 @@ bool DocumentTransfer::RemoveInterruptedCopy(int32_t docNumber) {
     Fail("Error: The incomplete copy #" + Num(docNumber) + " of document #" + Num(v_.DocNumber) + " in library " + t +
          " could not be removed - the document will be tried again later");
     return false;
+}
+
+// What stands decides, in the source and in the copy, as it does before an
+// earlier copy makes way: an unfinished copy may hold the only file of a
+// version the source has lost since, or the archive's own edit.
+DocumentTransfer::Unfinished DocumentTransfer::JudgeUnfinishedCopy(const ArrivalMark& mark, int32_t copy) {
+    auto& sql = p_.session.PcdSql;
+    const int32_t engine = p_.facts.DatabaseEngine;
+    auto editDates = [&](int32_t doc) {
+        Read("SELECT " + ExactDateColumn(engine, "LAST_EDIT_DATE") + ", " +
+             ExactDateColumn(engine, "LAST_PRF_EDIT_DATE") + " FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(doc));
+        const SourceEdits edits{sql->ColumnValue(1).ToText(), sql->ColumnValue(2).ToText()};
+        sql->ReleaseResults();
+        return edits;
+    };
+    if (!Connect(v_.SourceLibrary)) return Unfinished::Failed;
+    const SourceEdits sourceNow = editDates(v_.DocNumber);
+    const auto sourceFiles = VersionPaths(v_.DocNumber);
+    if (!Connect(v_.TargetLibrary)) return Unfinished::Failed;
+    const SourceEdits copyEdits = editDates(copy);
+    if (EditedAfterItsSource(mark, copyEdits, sourceNow)) return KeepEditedUnfinishedCopy(mark, copy);
+    const auto only = VersionsOnlyIn(VersionPaths(copy), sourceFiles);
+    if (only.empty()) return Unfinished::Remove;
+    std::string labels;
+    for (const auto& label : only) labels += (labels.empty() ? "" : ", ") + label;
+    Fail("Error: Document #" + Num(copy) + " in library " + v_.TargetLibrary + ", the copy of document #" +
+         Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
+         " that an interrupted run left unfinished, holds version(s) " + labels +
+         " that the source no longer holds with a file - it stays, and the document will be tried again later");
+    return Unfinished::Kept;
+}
+
+DocumentTransfer::Unfinished DocumentTransfer::KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy) {
+    const std::string& s = v_.SourceLibrary;
+    const std::string& t = v_.TargetLibrary;
+    const std::string n = Num(v_.DocNumber);
+    const std::string c = Num(copy);
+    p_.WriteLog("Document #" + c + " in library " + t + " was edited more recently than document #" + n +
+                " in library " + s);
+    p_.Separator();
+    const std::string what = "Document #" + c + " in library " + t + ", the copy of document #" + n + " of library " +
+                             s + " that an interrupted run left unfinished, was edited after its source";
+    // The copy it was to replace: two recorded copies would leave the
+    // source's record naming the wrong one.
+    const int32_t other =
+        Scalar("SELECT MIN(A.DOCNUMBER) FROM [OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON "
+               "RL.SYSTEM_ID = A.REF_LIBRARY WHERE A.DOCNUMBER <> " + c +
+               " AND A.ACTIVITY_TYPE IN (0, 24) AND A.REF_DOCUMENT = " + n + " AND RL.LIBRARY_NAME = '" +
+               core::DoubleApostrophes(s) + "' AND " + core::LatestArrival("A") +
+               " AND A.DOCNUMBER IN (SELECT DOCNUMBER FROM [OWNER].PROFILE)")
+            .ToLong();
+    if (other > 0) {
+        Fail("Error: " + what + ", and document #" + Num(other) + " stands there as its copy too - both stay, and " +
+             "the document will be tried again later");
+        return Unfinished::Kept;
+    }
+    // Recorded as a Copy's, whatever the mode: the source stays as it is. Its
+    // mark says first that the copy lacks what the run did not finish, so
+    // that a run that finishes its record keeps a Move's source.
+    if (mark.SystemId != 0 && !NoteCopyState(p_, mark.SystemId, CopyState::Lacking)) {
+        Refused("the mark of the copy of document #" + n);
+        return Unfinished::Failed;
+    }
+    v_.TargetDocNumber = copy;
+    if (!WriteTransferEntries(false, EntryKind::Copy)) return Unfinished::Failed;
+    if (!Connect(t)) return Unfinished::Failed;
+    DropArrivalMark(p_, mark.SystemId);
+    p_.WriteLog("Error: " + what + " - it stays as it stands, recorded as the document's copy, without what the run " +
+                "did not finish");
+    p_.Separator();
+    v_.TransferResult = -1;
+    return Unfinished::Kept;
 }
 
 }  // namespace transfer

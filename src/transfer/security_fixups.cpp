@@ -152,11 +152,23 @@ bool DocumentTransfer::WriteDateColumns() {
     p_.Separator();
     if (!Connect(v_.TargetLibrary)) return false;
     const bool oracle = core::IsOracle(p_.facts.DatabaseEngine);
+    // The edit dates go to the millisecond the source's server keeps: a
+    // copy a run leaves unfinished then shows by them whether it was edited
+    // since (EditedAfterItsSource).
+    auto exact = [&](const std::string& column) -> const std::string& {
+        static const std::string none;
+        if (oracle) return none;
+        const std::string name = core::Upper(column);
+        if (name == "LAST_EDIT_DATE") return v_.SourceEdited.Content;
+        if (name == "LAST_PRF_EDIT_DATE") return v_.SourceEdited.Profile;
+        return none;
+    };
     std::string statement;
     for (const auto& column : v_.DateColumns) {
         if (column.Value.empty()) continue;
+        const std::string& precise = exact(column.ColumnName);
         statement += statement.empty() ? "UPDATE [OWNER].PROFILE SET " : ", ";
-        statement += column.ColumnName + " = " + SqlDate(oracle, column.Value);
+        statement += column.ColumnName + " = " + SqlDate(oracle, precise.empty() ? column.Value : precise);
     }
     if (statement.empty()) return true;
     return WriteOrFail(statement + " WHERE DOCNUMBER = " + Num(v_.TargetDocNumber), "the dates of the copy");

@@ -98,9 +98,21 @@ private:
     bool EndMove();
 
     // ---- What stands (copy_check.cpp) ------------------------------------------
+    // Each component of a document's versions in the connected library: the
+    // version's label (upper case) and the component's file ("" for none).
+    struct VersionPath {
+        std::string label;
+        std::string path;
+    };
+    std::vector<VersionPath> VersionPaths(int32_t docNumber);
     // The versions of a document of the connected library by label (upper
     // case), each with the size of its file: -1 when it has none.
     std::map<std::string, int64_t> VersionFiles(int32_t docNumber);
+    // The labels of the copy's versions whose file holds what would be lost
+    // with the copy: the source holds no file under that label, and none
+    // with the same content under any other.
+    static std::vector<std::string> VersionsOnlyIn(const std::vector<VersionPath>& copy,
+                                                   const std::vector<VersionPath>& source);
     // The folders a document of the connected library is filed in, one entry
     // each: the names from a root folder down to it (upper case, separated
     // by "\"), one for each way up.
@@ -146,7 +158,16 @@ private:
 
     // ---- Copies a killed run left behind (interrupted_copies.cpp) -------------
     bool RepairInterruptedCopies();
-    bool RemoveInterruptedCopy(int32_t docNumber);
+    // A copy the mark's run made and did not finish goes, unless what stands
+    // says it must stay: it holds versions the source no longer holds, or
+    // it was edited after its source. False when the transfer has ended.
+    bool RemoveInterruptedCopy(const ArrivalMark& mark, int32_t docNumber);
+    enum class Unfinished { Remove, Kept, Failed };
+    Unfinished JudgeUnfinishedCopy(const ArrivalMark& mark, int32_t copy);
+    // Keeps an unfinished copy edited after its source as an earlier copy
+    // edited so is kept: recorded as the document's copy, the document done
+    // with it; unless another copy of the document stands recorded beside it.
+    Unfinished KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy);
     // Drops a complete copy's mark in the connected library; a refusal is
     // a warning (core/excused.h).
     void DropCopyMark(int32_t markId, int32_t copy);

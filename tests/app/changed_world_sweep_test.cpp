@@ -2,14 +2,22 @@
 // its queue row (a Move's source removal included), killed there or the
 // statement refused; then the world changes between the runs as users
 // change it (the source renamed, its content edited, the archive's copy
-// edited, the mode switched between Copy and Move, or nothing), the
-// documents a user changed are queued again as the DM's trigger queues
-// them, and clean runs follow until the queue is empty. A clean run's site
-// is no measure here (the world changed); what stands is:
+// edited, a version's file lost in the source, the mode switched between
+// Copy and Move, or nothing), the documents a user changed are queued again
+// as the DM's trigger queues them, and clean runs follow until the queue is
+// empty. A clean run's site is no measure here (the world changed); what
+// stands is:
 //   - one copy of each document per target, under the document's number;
 //   - holding the source as it stands (its name, its versions' files), or
 //     the archive's edit where an edit of the copy after its source keeps
-//     it;
+//     it: an edit of a copy the cut left unfinished too, once the copy
+//     carries its source's dates (before, its dates are the DM's, and no
+//     edit can be told from them), where it may stand under the number it
+//     had then;
+//   - no version's file lost: what the source or a copy held after the cut
+//     is held somewhere in the end, where a copy left unfinished may hold
+//     the only file of a version the source lost (it stays, unrecorded, and
+//     the document stays queued);
 //   - a Move's source gone only with a copy that holds all of it;
 //   - no document whose rows name files that are gone, in any library;
 //   - nothing of another document removed.
@@ -53,14 +61,15 @@ const Mode* Switched(const Mode& mode) {
     return nullptr;
 }
 
-enum class Change { Rename, EditContent, EditArchiveCopy, SwitchMode, Nothing };
-constexpr Change kChanges[] = {Change::Rename, Change::EditContent, Change::EditArchiveCopy, Change::SwitchMode,
-                               Change::Nothing};
+enum class Change { Rename, EditContent, EditArchiveCopy, LoseVersionFile, SwitchMode, Nothing };
+constexpr Change kChanges[] = {Change::Rename,          Change::EditContent, Change::EditArchiveCopy,
+                               Change::LoseVersionFile, Change::SwitchMode,  Change::Nothing};
 const char* Name(Change c) {
     switch (c) {
         case Change::Rename: return "renamed";
         case Change::EditContent: return "content edited";
         case Change::EditArchiveCopy: return "archive's copy edited";
+        case Change::LoseVersionFile: return "a version's file lost";
         case Change::SwitchMode: return "mode switched";
         case Change::Nothing: return "nothing changed";
     }
@@ -127,6 +136,55 @@ public:
         return copies;
     }
 
+    // The documents of a target a cut run left unfinished for the source
+    // document: marked, not recorded.
+    std::vector<int32_t> Unfinished(const std::string& target, int32_t doc) {
+        std::vector<int32_t> left;
+        const auto recorded = Copies(target, doc);
+        for (const auto& r : Rows(target, "SELECT DISTINCT A.DOCNUMBER FROM DOCSADM.ACTIVITYLOG A JOIN DOCSADM.PROFILE P "
+                                          "ON P.DOCNUMBER = A.DOCNUMBER WHERE A.ACTIVITY_TYPE = 0 AND A.REF_DOCUMENT = " +
+                                              std::to_string(-doc) + " AND A.ACTIVITY_DESC = 'Arriving from #" +
+                                              std::to_string(doc) + " of DOCS'")) {
+            const auto copy = static_cast<int32_t>(dmsim::AsInt(r[0]));
+            if (std::find(recorded.begin(), recorded.end(), copy) == recorded.end()) left.push_back(copy);
+        }
+        return left;
+    }
+
+    // Whether a copy carries one of its source's edit dates.
+    bool Dated(const std::string& target, int32_t copy, int32_t doc) {
+        const auto source = Rows("DOCS", "SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM DOCSADM.PROFILE WHERE "
+                                         "DOCNUMBER = " + std::to_string(doc));
+        if (source.empty()) return false;
+        return Number(target, "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + std::to_string(copy) +
+                                  " AND (julianday(LAST_EDIT_DATE) = julianday('" + Text(source[0][0]) +
+                                  "') OR julianday(LAST_PRF_EDIT_DATE) = julianday('" + Text(source[0][1]) + "'))") > 0;
+    }
+
+    // The bytes of every file a document's rows name that stands.
+    std::set<std::string> Contents(const std::string& library, int32_t doc) {
+        std::set<std::string> held;
+        for (const auto& [label, bytes] : Versions(library, doc)) {
+            if (bytes != "<missing>") held.insert(bytes);
+        }
+        return held;
+    }
+
+    // What the source and the copies a target holds of it, finished or not,
+    // hold of a document's files.
+    std::set<std::string> HeldAnywhere(const std::vector<std::string>& targets, int32_t doc) {
+        std::set<std::string> held = Contents("DOCS", doc);
+        for (const auto& target : targets) {
+            for (const auto& list : {Copies(target, doc), Unfinished(target, doc)}) {
+                for (int32_t copy : list) {
+                    const auto c = Contents(target, copy);
+                    held.insert(c.begin(), c.end());
+                }
+            }
+        }
+        return held;
+    }
+
     std::string DocName(const std::string& library, int32_t doc) {
         const auto rows =
             Rows(library, "SELECT DOCNAME FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + std::to_string(doc));
@@ -170,12 +228,15 @@ public:
         return paths;
     }
 
-    // Every document of a library whose rows name a file that is gone.
-    std::vector<std::string> RowsWithoutFiles(const std::string& library) {
+    // Every document of a library whose rows name a file that is gone, but
+    // the files a user lost on purpose.
+    std::vector<std::string> RowsWithoutFiles(const std::string& library, const std::set<std::string>& lost = {}) {
         std::vector<std::string> missing;
         for (const auto& r : Rows(library, "SELECT P.DOCNUMBER, P.DOCSERVER_LOC || P.PATH || C.PATH FROM "
                                            "DOCSADM.COMPONENTS C JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = C.DOCNUMBER")) {
-            if (!fs::is_regular_file(fs::path(Text(r[1])))) missing.push_back(library + " #" + Text(r[0]));
+            if (!fs::is_regular_file(fs::path(Text(r[1]))) && !lost.count(Text(r[1]))) {
+                missing.push_back(library + " #" + Text(r[0]));
+            }
         }
         return missing;
     }
@@ -205,6 +266,11 @@ struct Expected {
     std::set<std::string> folders;
     // The archive's copy as a user edited it, kept: its name.
     std::map<std::string, std::string> archiveName;
+    // An unfinished copy a user edited: its number, which it keeps.
+    std::map<std::string, int32_t> editedUnfinished;
+    // The files of its versions the source and its copies hold once the
+    // world changed.
+    std::set<std::string> held;
 };
 
 // The statements a clean run of the site makes, and the stretches the
@@ -295,6 +361,20 @@ std::vector<Trial> Trials(const Mode& mode, bool noRootFolders) {
         }
         ++n;
     }
+    // And the copy left unfinished, killed at its arrival entry: the
+    // archive edits it, or the source loses a version's file.
+    for (int64_t k : clean.stretch) {
+        const std::string& statement = clean.statements[static_cast<size_t>(k - 1)];
+        if (noRootFolders || statement.rfind("INSERT INTO DOCSADM.ACTIVITYLOG", 0) != 0) continue;
+        if (statement.find("'Copied from #") == std::string::npos &&
+            statement.find("'Moved from ") == std::string::npos &&
+            statement.find("'Transferred from ") == std::string::npos) {
+            continue;
+        }
+        trials.push_back({{k, true}, Change::EditArchiveCopy});
+        trials.push_back({{k, true}, Change::LoseVersionFile});
+        break;
+    }
     return trials;
 }
 
@@ -338,6 +418,7 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
     const fs::path site = world.Site().Site();
     std::vector<int32_t> changed;
     std::map<int32_t, Expected> expected;
+    std::set<std::string> lost;
     for (int32_t doc : mode.queued) {
         const std::string n = std::to_string(doc);
         if (!world.Exists("DOCS", doc)) continue;
@@ -353,11 +434,19 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
             Sql(site, "DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + NowText() + "' WHERE DOCNUMBER = " +
                                   n + ";");
             changed.push_back(doc);
+        } else if (trial.change == Change::LoseVersionFile) {
+            // The file of its last version goes, as a disk loses it: nothing
+            // is saved, nothing queued.
+            const auto files = world.Rows("DOCS", "SELECT P.DOCSERVER_LOC || P.PATH || C.PATH FROM DOCSADM.COMPONENTS "
+                                                  "C JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = C.DOCNUMBER WHERE "
+                                                  "C.DOCNUMBER = " + n + " ORDER BY C.VERSION_ID DESC");
+            if (!files.empty() && fs::remove(Text(files[0][0]))) lost.insert(Text(files[0][0]));
         }
     }
     for (int32_t doc : mode.queued) {
         // A source the cut run removed is judged as it stood before.
         Expected e = initial[doc];
+        e.held = world.HeldAnywhere(mode.targets, doc);
         e.sourceStands = world.Exists("DOCS", doc);
         if (e.sourceStands) {
             e.transferred = world.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE STATUS = 4 AND "
@@ -368,7 +457,14 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
         }
         if (trial.change == Change::EditArchiveCopy) {
             for (const auto& target : mode.targets) {
-                const auto copies = world.Copies(target, doc);
+                auto copies = world.Copies(target, doc);
+                if (copies.empty()) {
+                    // Left unfinished: edited once it carries its source's
+                    // dates.
+                    copies = world.Unfinished(target, doc);
+                    if (copies.size() != 1 || !world.Dated(target, copies[0], doc)) continue;
+                    e.editedUnfinished[target] = copies[0];
+                }
                 if (copies.size() != 1) continue;
                 const std::string name = world.DocName(target, copies[0]) + " (annotated)";
                 Sql(site, target, "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + name + "', LAST_EDIT_DATE = '" +
@@ -398,7 +494,25 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
         Keep(mode, tag, run, last.log);
         if (last.process.exitCode == 0 && world.Queued() == 0) break;
     }
-    if (last.process.exitCode != 0 || world.Queued() != 0) {
+    // A document whose unfinished copy holds the only file of a version
+    // stays queued, and says so.
+    int64_t keptQueued = 0;
+    if (trial.change == Change::LoseVersionFile) {
+        for (int32_t doc : mode.queued) {
+            for (const auto& target : runMode.targets) {
+                if (!world.Unfinished(target, doc).empty()) {
+                    keptQueued += world.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.NEEDS_ARCHIVING WHERE SID = " +
+                                                           std::to_string(doc) + " AND TARGET_LIBRARY = '" + target +
+                                                           "'");
+                }
+            }
+        }
+        if (keptQueued > 0 && last.log.find("that the source no longer holds with a file - it stays") ==
+                                  std::string::npos) {
+            breaches.push_back(context + "a document stays queued beside its unfinished copy, and no line says why");
+        }
+    }
+    if ((last.process.exitCode != 0 && keptQueued == 0) || world.Queued() != keptQueued) {
         breaches.push_back(context + "the clean runs did not empty the queue: the last ended " +
                            std::to_string(last.process.exitCode) + ", " + std::to_string(world.Queued()) +
                            " row(s) left: " + last.standardError.substr(0, 400));
@@ -410,15 +524,31 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
         const std::string d = "document #" + std::to_string(doc);
         const bool standsNow = world.Exists("DOCS", doc);
         if (!e.sourceStands && standsNow) breaches.push_back(context + d + " came back");
+        if (trial.change == Change::LoseVersionFile) {
+            // No file of a version is lost beyond what the user lost: the
+            // source or a copy holds it, finished or left unfinished.
+            std::set<std::string> now = world.HeldAnywhere(runMode.targets, doc);
+            for (const auto& bytes : e.held) {
+                if (!now.count(bytes)) {
+                    breaches.push_back(context + d + ": a version's file (\"" + bytes.substr(0, 40) +
+                                       "\") stands nowhere any more");
+                }
+            }
+        }
         for (const auto& target : runMode.targets) {
             const auto copies = world.Copies(target, doc);
+            if (copies.empty() && trial.change == Change::LoseVersionFile && !world.Unfinished(target, doc).empty()) {
+                continue;
+            }
             if (copies.size() != 1) {
                 breaches.push_back(context + d + " has " + std::to_string(copies.size()) + " copies in " + target);
                 continue;
             }
             const int32_t copy = copies[0];
             const auto number = clean.numbers.find({target, doc});
-            if (number != clean.numbers.end() && number->second != copy) {
+            const auto unfinished = e.editedUnfinished.find(target);
+            const bool keptItsNumber = unfinished != e.editedUnfinished.end() && unfinished->second == copy;
+            if (number != clean.numbers.end() && number->second != copy && !keptItsNumber) {
                 breaches.push_back(context + d + " stands in " + target + " as #" + std::to_string(copy) +
                                    ", not as #" + std::to_string(number->second));
             }
@@ -432,7 +562,7 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
                 breaches.push_back(context + d + "'s copy in " + target + " is named \"" +
                                    world.DocName(target, copy) + "\", not \"" + name + "\"");
             }
-            if (world.Versions(target, copy) != e.versions) {
+            if (trial.change != Change::LoseVersionFile && world.Versions(target, copy) != e.versions) {
                 breaches.push_back(context + d + "'s copy in " + target + " does not hold the source's versions");
             }
             if (!standsNow) {
@@ -446,7 +576,7 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
         }
     }
     for (const char* library : {"DOCS", "ARCHIVE", "ARCHIVE2"}) {
-        for (const auto& doc : world.RowsWithoutFiles(library)) {
+        for (const auto& doc : world.RowsWithoutFiles(library, lost)) {
             breaches.push_back(context + "in the end, " + doc + " names a file that is gone");
         }
         const auto now = world.Documents(library);

@@ -306,6 +306,27 @@ TEST_F(FoldersRelatedTest, ARelationIsCarriedOverOnlyToTheDocumentItNames) {
         << LogText();
 }
 
+// The relinking of other documents' relations to the copy takes only those
+// that name the source itself: a relation to another library's document of
+// the source's number stays as it is.
+TEST_F(FoldersRelatedTest, RelinkingLeavesRelationsToAnotherLibrarysDocumentOfTheSameNumber) {
+    StartProgram();
+    const int32_t source = MakeDocument("Main");
+    const int32_t local = MakeDocument("Points at the source");
+    const int32_t remote = MakeDocument("Points at ARCHIVE2's document of that number");
+    docs_->Relate(local, source);
+    Sql("DOCS", "INSERT INTO DOCSADM.RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) VALUES (" + to_string(remote) + ", " +
+                    to_string(source) + ", " + RemoteId("DOCS", "ARCHIVE2") + ")");
+
+    const int32_t copy = Transfer(source);
+
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(Related("DOCS", remote), std::vector<std::string>{to_string(remote) + "-" + to_string(source) + "@" +
+                                                                 RemoteId("DOCS", "ARCHIVE2")});
+    EXPECT_EQ(Related("DOCS", local), std::vector<std::string>{to_string(local) + "-" + to_string(copy) + "@" +
+                                                                RemoteId("DOCS", "ARCHIVE")});
+}
+
 // A row the relinking of another document pointed at the source's copy in
 // another target (that copy took the source's number) is the source's
 // relation all the same, since the source records that copy: its copy here

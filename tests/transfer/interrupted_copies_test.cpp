@@ -329,6 +329,157 @@ TEST_F(InterruptedCopiesTest, TheTidyLeavesTheMarkOfAnIncompleteCopy) {
     EXPECT_EQ(Marks(), 0);
 }
 
+// A copy a run left unfinished goes only when what stands allows: one that
+// holds the only file left of a version, or the archive's edit of the copy
+// (once it carries its source's dates), stays; each says so in an Error line.
+// The run is cut as a kill at the copy's arrival entry leaves it: the copy
+// stands whole, marked, unrecorded.
+TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
+    enum class Change { Nothing, EditCopy, EditCopyProfile, LoseVersionFile, EditSourceThenCopy };
+    struct Case {
+        const char* name;
+        bool move;
+        Change change;
+        bool kept;
+        const char* logged;
+        bool done;  // the document is done with the kept copy
+    };
+    const Case cases[] = {
+        {"Copy, nothing changed", false, Change::Nothing, false, "left by an interrupted run - removing it", false},
+        {"Copy, the copy edited", false, Change::EditCopy, true, "was edited after its source - it stays", true},
+        {"Copy, the copy's profile edited", false, Change::EditCopyProfile, true,
+         "was edited after its source - it stays", true},
+        {"Move, the copy edited", true, Change::EditCopy, true, "was edited after its source - it stays", true},
+        {"Copy, the source edited after the copy", false, Change::EditSourceThenCopy, false,
+         "left by an interrupted run - removing it", false},
+        {"Copy, a version's file lost in the source", false, Change::LoseVersionFile, true,
+         "holds version(s) 2 that the source no longer holds with a file - it stays", false},
+        {"Move, a version's file lost in the source", true, Change::LoseVersionFile, true,
+         "holds version(s) 2 that the source no longer holds with a file - it stays", false},
+    };
+    StartProgram();
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string docName = "Lease " + to_string(++index);
+        c.move ? Window().OptionMove.Select() : Window().OptionCopy.Select();
+        const int32_t source = MakeDocument(docName);
+        const std::string n = to_string(source);
+        const auto contents = FileContents("DOCS", source);
+        RefuseOnce("ARCHIVE", c.move ? "'Moved from" : "'Copied from #");
+        EXPECT_EQ(Transfer(source), 0) << LogText();
+        Faults().Clear();
+        const auto left = Named("ARCHIVE", docName);
+        ASSERT_EQ(left.size(), 1u) << LogText();
+        const int32_t copy = left[0];
+        ASSERT_EQ(CopyOf(source), 0);
+        const std::string m = to_string(copy);
+        const std::string later = "2031-01-01 10:00:00.250";
+        switch (c.change) {
+            case Change::Nothing: break;
+            case Change::EditCopy:
+                Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (annotated)', LAST_EDIT_DATE = '" +
+                                   later + "' WHERE DOCNUMBER = " + m);
+                break;
+            case Change::EditCopyProfile:
+                Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (annotated)', LAST_PRF_EDIT_DATE = '" +
+                                   later + "' WHERE DOCNUMBER = " + m);
+                break;
+            case Change::EditSourceThenCopy:
+                Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-01 09:00:00.000' WHERE DOCNUMBER = " +
+                                   m);
+                Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + later + "' WHERE DOCNUMBER = " + n);
+                break;
+            case Change::LoseVersionFile: {
+                const auto path = Db("DOCS").Query(
+                    "SELECT P.DOCSERVER_LOC || P.PATH || C.PATH FROM DOCSADM.COMPONENTS C JOIN DOCSADM.VERSIONS V ON "
+                    "V.VERSION_ID = C.VERSION_ID JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = V.DOCNUMBER WHERE "
+                    "V.DOCNUMBER = " + n + " AND V.VERSION_LABEL = '2'");
+                ASSERT_EQ(path.rows.size(), 1u);
+                fs::remove(dmsim::AsText(path.rows[0][0]));
+                break;
+            }
+        }
+        const std::string name = Column("ARCHIVE", copy, "DOCNAME");
+        ClearLog();
+
+        const int32_t result = Transfer(source);
+
+        EXPECT_TRUE(LogHas(c.logged)) << LogText();
+        EXPECT_EQ(Exists("ARCHIVE", copy), c.kept);
+        EXPECT_TRUE(Exists("DOCS", source));
+        if (!c.kept) {
+            EXPECT_GT(result, 0) << LogText();
+            EXPECT_EQ(Documents("ARCHIVE"), 1);
+            ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", result, "ARCHIVE"));
+            ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+            continue;
+        }
+        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name);
+        EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
+        EXPECT_EQ(Named("ARCHIVE", docName).size() + Named("ARCHIVE", docName + " (annotated)").size(), 1u);
+        EXPECT_TRUE(LogHas("Error: Document #" + m + " in library ARCHIVE, the copy of document #" + n +
+                           " of library DOCS that an interrupted run left unfinished"))
+            << LogText();
+        if (c.done) {
+            // Kept as an earlier copy edited after its source is: recorded,
+            // as a Copy's (the source stays), and the document done.
+            EXPECT_EQ(result, copy) << LogText();
+            EXPECT_EQ(CopyOf(source), copy);
+            EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                                        " AND ACTIVITY_DESC = 'Copied to #" + m + "'"),
+                      1);
+            EXPECT_EQ(Marks(), 0);
+            if (c.change == Change::EditCopy) {
+                // An earlier copy like any other from then on.
+                ClearLog();
+                EXPECT_EQ(Transfer(source), copy) << LogText();
+                EXPECT_TRUE(LogHas("was edited more recently than document #" + n)) << LogText();
+                EXPECT_EQ(Documents("ARCHIVE"), 1);
+            }
+        } else {
+            // Nothing is built beside it, and it stays on every later try.
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(Documents("ARCHIVE"), 1);
+            EXPECT_EQ(Marks(), 1);
+            EXPECT_EQ(Transfer(source), 0);
+            EXPECT_EQ(TransferOn(source, {4, 0}), 0);
+            EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
+            EXPECT_EQ(Documents("ARCHIVE"), 1);
+        }
+        Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0");
+        ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", copy, "ARCHIVE"));
+        ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+    }
+}
+
+// An unfinished copy edited after its source that was to replace the copy
+// the source records stays beside it, unrecorded: neither is given up on
+// the run's word, and the document is tried again.
+TEST_F(InterruptedCopiesTest, AnEditedUnfinishedCopyBesideTheRecordedOneLeavesBoth) {
+    StartProgram();
+    const int32_t source = MakeDocument();
+    const int32_t recorded = Transfer(source);
+    ASSERT_GT(recorded, 0) << LogText();
+    // The next run's copy, cut before it replaced the recorded one, with
+    // the source's dates; then edited in the archive.
+    const auto dates = Db("DOCS").Query("SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM DOCSADM.PROFILE WHERE "
+                                        "DOCNUMBER = " + to_string(source));
+    const int32_t unfinished = MarkThenMake(source, [this] { return MakePartialCopy(); });
+    Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET LAST_PRF_EDIT_DATE = '" + dmsim::AsText(dates.rows[0][1]) +
+                       "', LAST_EDIT_DATE = '2031-01-01 10:00:00.250' WHERE DOCNUMBER = " + to_string(unfinished));
+    ClearLog();
+
+    EXPECT_EQ(Transfer(source), 0) << LogText();
+
+    EXPECT_TRUE(LogHas("and document #" + to_string(recorded) + " stands there as its copy too - both stay"))
+        << LogText();
+    EXPECT_TRUE(Exists("ARCHIVE", recorded));
+    EXPECT_TRUE(Exists("ARCHIVE", unfinished));
+    EXPECT_EQ(CopyOf(source), recorded);
+    EXPECT_EQ(Marks(), 1);
+}
+
 // A failed transfer takes its mark with it; a finished one leaves none.
 TEST_F(InterruptedCopiesTest, MarksLastOnlyWhileACopyIsUnderConstruction) {
     StartProgram();

@@ -96,6 +96,36 @@ TEST_F(LeftOutTest, TheLastAttemptTheLimitAllowsLeavesOut) {
     EXPECT_TRUE(LogHas("without its dates, left out on attempt 2: ")) << LogText();
 }
 
+// A Move whose copy went without something a failure that recurred left out
+// keeps its source on every path: the copy's mark says so, and a run that
+// finishes the Move, long after the attempt that left it out, reads it
+// there. Here the source's record of the Move is refused the first time.
+TEST_F(LeftOutTest, AMoveFinishedLaterKeepsItsSourceWhenItsCopyWentWithoutSomething) {
+    StartProgram();
+    Window().OptionMove.Select();
+    const int32_t source = MakeDocument();
+    const std::string n = to_string(source);
+    const int64_t history = Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n);
+    Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, "
+                                                                           "VERSION_LABEL").Times(1)
+        .FailStatement(547, "The statement conflicted with a constraint.");
+    RefuseOnce("DOCS", "'Moved to ARCHIVE'");
+    EXPECT_EQ(TransferOn(source, {2, 0}), 0) << LogText();
+    const int32_t copy = CopyOf(source);
+    ASSERT_GT(copy, 0) << LogText();
+    Faults().Clear();
+    ClearLog();
+
+    EXPECT_EQ(TransferOn(source, {0, 0}), copy) << LogText();
+
+    EXPECT_TRUE(LogHas("finishing what an earlier run left of its transfer")) << LogText();
+    EXPECT_TRUE(LogHas("Error: Document #" + n + " is NOT moved and stays in library DOCS")) << LogText();
+    EXPECT_TRUE(Exists("DOCS", source));
+    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                                " AND ACTIVITY_TYPE <> 0"),
+              history);
+}
+
 // A name the target's form rejects is never left out: on an attempt that
 // leaves recurring failures out too, the document fails with its failure
 // lines only, and no line says it was archived.
