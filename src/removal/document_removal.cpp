@@ -75,20 +75,36 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
             ComponentFileGuard guard(p, number);
             for (const auto& [path, name] : named) {
                 if (name.empty()) continue;
+                const std::string folder = path.substr(0, path.size() - name.size());
+                const bool exists = core::EntryExists(path);
+                if (exists && guard.MayRemove(path, name)) files.push_back(path);
+                auto sameFile = [&](const std::string& other) {
+                    std::error_code ec;
+                    return std::filesystem::equivalent(core::NativePath(path), core::NativePath(other), ec);
+                };
                 // A first-version fix-up cut short between giving the file its
                 // new name and pointing the row at it left the file under that
                 // name too, as a second name of the same file (or, from an
                 // older build, under that name only).
                 const auto renamed = FirstVersionFileName(name);
-                const std::string moved =
-                    renamed ? path.substr(0, path.size() - name.size()) + *renamed : std::string();
-                const bool exists = core::EntryExists(path);
-                if (exists && guard.MayRemove(path, name)) files.push_back(path);
-                if (!renamed || moved == path || !core::IsNormalFile(moved)) continue;
+                const std::string moved = renamed ? folder + *renamed : std::string();
+                if (renamed && moved != path && core::IsNormalFile(moved) && (!exists || sameFile(moved)) &&
+                    guard.MayRemove(moved, *renamed)) {
+                    files.push_back(moved);
+                }
+                // Cut short once the row took the new name, before the old
+                // name went: the old name stands beside it. Only a copy the
+                // fix-up worked on can hold one.
                 std::error_code ec;
-                const bool secondName = exists && std::filesystem::equivalent(core::NativePath(path),
-                                                                              core::NativePath(moved), ec);
-                if ((!exists || secondName) && guard.MayRemove(moved, *renamed)) files.push_back(moved);
+                if (!unfinished || !exists || std::filesystem::hard_link_count(core::NativePath(path), ec) < 2 || ec) {
+                    continue;
+                }
+                for (const auto& before : NamesBeforeFirstVersion(name)) {
+                    const std::string other = folder + before;
+                    if (core::IsNormalFile(other) && sameFile(other) && guard.MayRemove(other, before)) {
+                        files.push_back(other);
+                    }
+                }
             }
         });
     }

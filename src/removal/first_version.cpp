@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -32,6 +33,23 @@ bool RenameComponentRows(core::Program& p, const std::string& number, const std:
     return accepted;
 }
 
+// Whether the document's component rows still name the old file name, read
+// after their renaming ended in a way that does not tell; nothing when they
+// cannot be read.
+std::optional<bool> RowsKeepName(core::Program& p, const std::string& number, const std::string& oldName) {
+    std::optional<bool> keep;
+    try {
+        if (p.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + number +
+                             " AND UPPER(PATH) = '" + core::DoubleApostrophes(core::Upper(oldName)) + "'")) {
+            keep = ColumnNumber(p, 1) > 0;
+        }
+        Release(p);
+    } catch (const dm::DmError&) {
+        // What was read stands; an error here says nothing of the rows.
+    }
+    return keep;
+}
+
 }  // namespace
 
 bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLabel) {
@@ -44,6 +62,30 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.ReportError(number, source, description);
         p.Separator();
         return false;
+    };
+    // While the promoted file stands under its old and its new name, the
+    // name its rows do not use goes, however the fix-up ends. Where the
+    // rows' renaming tells nothing (a raised error), they are read; where
+    // they cannot be, both names stay and the fix-up fails, so that the
+    // copy goes with both.
+    struct {
+        bool pending = false;
+        std::string oldName, oldPath, newPath;
+    } second;
+    auto dropSecondName = [&](std::optional<bool> rowsRenamed) {
+        if (!second.pending) return true;
+        second.pending = false;
+        if (!rowsRenamed) {
+            if (const auto kept = RowsKeepName(p, n, second.oldName)) rowsRenamed = !*kept;
+        }
+        if (!rowsRenamed) {
+            p.WriteLog("Error: Unable to tell whether the component rows of document #" + n + " name " +
+                       second.oldPath + " or " + second.newPath + " - both stay");
+            p.Separator();
+            return false;
+        }
+        p.RemoveFile(*rowsRenamed ? second.oldPath : second.newPath, false);
+        return true;
     };
 
     try {
@@ -200,13 +242,15 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         }
 
         if (core::IsNormalFile(newPath)) {
+            second = {linked, fileName, oldPath, newPath};
             p.WriteLog("Processing Component Path change for document #" + n + " version/subversion '" + label +
                        "' component row");
             p.Separator();
+            // Accepted, the rows name the new name; otherwise they are read:
+            // an error raised while the statement ran leaves open whether
+            // it took effect.
             const bool renamed = RenameComponentRows(p, n, fileName, *newName);
-            // The name the rows do not use goes.
-            if (linked) p.RemoveFile(renamed ? oldPath : newPath, false);
-            return true;
+            return dropSecondName(renamed ? std::optional<bool>(true) : std::nullopt);
         }
         p.WriteLog("Error: Unable to process Component Path Change");
         p.Separator();
@@ -215,7 +259,9 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         if (!core::EntryExists(oldPath) && core::EntryExists(newPath)) RenameComponentRows(p, n, fileName, *newName);
         return true;
     } catch (const dm::DmError& e) {
-        return fail(e.Number(), e.Source(), e.Description());
+        fail(e.Number(), e.Source(), e.Description());
+        dropSecondName(std::nullopt);
+        return false;
     }
 }
 

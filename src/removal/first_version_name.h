@@ -6,11 +6,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace removal {
 
 // The version-1 name of fileName; nothing when its base name (the trimmed
 // text before the first ".") is shorter than three characters.
 std::optional<std::string> FirstVersionFileName(const std::string& fileName);
+
+// The names the DM may have given a file that now carries the version-1
+// name fileName: the names the rule above turns into fileName, other than
+// fileName itself, with two digits where the version number stands. Empty
+// when fileName is no version-1 name.
+std::vector<std::string> NamesBeforeFirstVersion(const std::string& fileName);
 
 }  // namespace removal

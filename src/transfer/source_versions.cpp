@@ -144,7 +144,10 @@ bool DocumentTransfer::CollectVersionRows() {
         row.TypistId = value(7);
         const std::string subversion = core::Trim(text(11));
         if (!subversion.empty() && subversion != "!") {
-            row.KindValue = core::Trim(text(10));
+            // The label names the version a subversion belongs to: in a
+            // copy made by an earlier build VERSION stands one above it.
+            const double version = dm::LeadingNumber(text(8));
+            row.KindValue = version != 0 ? dm::FormatWhole(version) : core::Trim(text(10));
         } else if (dm::LeadingNumber(text(8)) != 0) {
             row.KindValue = "";
         } else {

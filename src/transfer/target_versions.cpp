@@ -284,12 +284,15 @@ bool DocumentTransfer::AddTargetVersions() {
                                     DateCast(oracle, "READONLY_DATE", row.ReadOnlyDate) + ", " +
                                     DateCast(oracle, "LASTEDITDATE", row.LastEditDate);
             if (p_.facts.HasVersionEditTime) statement += ", " + DateCast(oracle, "LASTEDITTIME", row.LastEditTime);
-            // A version carries the source's label: the DM numbers it after
-            // the placeholder it made, and a later subversion finds its
-            // version by that label.
+            // A version carries the source's label and numbers: the DM
+            // numbers it after the placeholder it made, and a later
+            // subversion finds its version by that label and takes its
+            // VERSION.
             const std::string sourceLabel = core::Trim(row.VersionLabel.ToText());
             if (!subversion && !sourceLabel.empty()) {
-                statement += ", VERSION_LABEL = '" + core::StripQuotes(sourceLabel) + "'";
+                statement += ", VERSION_LABEL = '" + core::StripQuotes(sourceLabel) + "', VERSION = " +
+                             dm::FormatWhole(dm::LeadingNumber(row.VersionNumber.ToText())) + ", SUBVERSION = '" +
+                             core::StripQuotes(row.SubVersion.ToText()) + "'";
             }
             const std::string what = "the values of version " + row.VersionLabel.ToText() + " of the copy";
             if (!WriteOrFail(statement + where, what)) return false;

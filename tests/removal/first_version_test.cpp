@@ -281,11 +281,14 @@ TEST_F(FirstVersionTest, APlaceholderFileAnotherDocumentNamesIsKept) {
 // A refused statement keeps the rows and their files together: the
 // placeholder's refused delete fails the fix-up with its file in place, a
 // refused renaming of the rows leaves them on the old name, which stays.
+// A DM error raised once the rows took the new name fails the fix-up, and
+// the old name goes all the same.
 struct FixUpCut {
     const char* name;
     const char* refused;  // the statement refused, "" for none
     bool result;
     std::vector<std::pair<std::string, std::string>> after;  // (label, file without the code)
+    const char* raisedAfter = "";  // the DM call after this statement raises, "" for none
 };
 
 void PrintTo(const FixUpCut& c, std::ostream* os) { *os << c.name; }
@@ -308,6 +311,11 @@ TEST_P(FixUpCutTest, EveryRowNamesAFileThatStandsAtEveryStatement) {
     };
     Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").Before(rowsNameFilesThatStand);
     if (*c.refused) Faults().On(dmsim::op::kSqlExecute).ForStatement(c.refused).FailStatement(547, "Refused");
+    if (*c.raisedAfter) {
+        Faults().On(dmsim::op::kSqlExecute).ForStatement(c.raisedAfter).Times(1).Before([this] {
+            Faults().On(dmsim::op::kSqlReleaseResults).Times(1).Raise(-2147467259, "DOCSObjects", "Lost the server");
+        });
+    }
 
     EXPECT_EQ(removal_->ChangeFirstVersion(doc, ""), c.result) << LogText();
 
@@ -328,7 +336,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "DELETE FROM DOCSADM.COMPONENTS",
                                false,
                                {{"1", "01!.DOC"}, {"2", "02!.DOC"}}},
-                      FixUpCut{"RenamingRefused", "UPDATE DOCSADM.COMPONENTS SET PATH", true, {{"1", "02!.DOC"}}}),
+                      FixUpCut{"RenamingRefused", "UPDATE DOCSADM.COMPONENTS SET PATH", true, {{"1", "02!.DOC"}}},
+                      FixUpCut{"RaisedOnceTheRowsAreRenamed",
+                               "",
+                               false,
+                               {{"1", "01!.DOC"}},
+                               "UPDATE DOCSADM.COMPONENTS SET PATH"}),
     [](const ::testing::TestParamInfo<FixUpCut>& info) { return std::string(info.param.name); });
 
 // Another document's row names the placeholder's file: in any letter case

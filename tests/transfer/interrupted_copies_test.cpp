@@ -116,6 +116,29 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},
+        {"first version renamed with its row, the old name still beside it",
+         [this](int32_t source) {
+             // Killed after the row took the new name, before the old one
+             // went: both names are the one file.
+             dmsim::DocumentSpec spec;
+             spec.name = "Lease";
+             spec.versions = {dmsim::Version("placeholder"), dmsim::Version("first draft")};
+             const int32_t partial = MarkThenMake(source, [&] { return archive_->Create(spec); });
+             const auto files = FilePaths("ARCHIVE", partial);
+             const std::string n = to_string(partial);
+             Sql("ARCHIVE", "DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = " + n +
+                                " AND VERSION_ID = (SELECT MIN(VERSION_ID) FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " +
+                                n + ")");
+             Sql("ARCHIVE", "DELETE FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION = 1");
+             fs::remove(files[0]);
+             const std::string name = fs::path(files[1]).filename().string();
+             auto renamed = removal::FirstVersionFileName(name);
+             EXPECT_TRUE(renamed && *renamed != name);
+             fs::create_hard_link(files[1], fs::path(files[1]).parent_path() / *renamed);
+             Sql("ARCHIVE", "UPDATE DOCSADM.COMPONENTS SET PATH = '" + *renamed + "' WHERE DOCNUMBER = " + n);
+             return std::set<int32_t>{};
+         },
+         "left by an interrupted run - removing it"},
     };
     StartProgram();
     for (const auto& c : cases) {

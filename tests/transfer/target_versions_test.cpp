@@ -20,6 +20,28 @@ protected:
         spec.versions = std::move(versions);
         return docs_->Create(spec);
     }
+
+    // Each version row as "label VERSION SUBVERSION", in version order.
+    std::vector<std::string> Numbers(const std::string& library, int32_t docNumber) {
+        auto rows = Db(library).Query("SELECT VERSION_LABEL, VERSION, SUBVERSION FROM DOCSADM.VERSIONS WHERE "
+                                      "DOCNUMBER = " + to_string(docNumber) +
+                                      " ORDER BY VERSION, SUBVERSION, VERSION_LABEL");
+        std::vector<std::string> out;
+        for (auto& r : rows.rows) {
+            out.push_back(dmsim::AsText(r[0]) + " " + dmsim::AsText(r[1]) + " " + dmsim::AsText(r[2]));
+        }
+        return out;
+    }
+
+    // The copy in ARCHIVE archived on into ARCHIVE2, as a run whose source
+    // is ARCHIVE hands it over.
+    int32_t ArchiveOn(int32_t copy) {
+        clock_.Advance(std::chrono::minutes(1));
+        if (!program_->ConnectLibrary("ARCHIVE")) return 0;
+        const int32_t onward = transfer_->TransferDocument("ARCHIVE", "ARCHIVE2", copy);
+        if (onward != 0) transfer_->QueueRowEnded();
+        return onward;
+    }
 };
 
 TEST_F(TargetVersionsTest, TheVersionKindTable) {
@@ -47,6 +69,73 @@ TEST_F(TargetVersionsTest, TheVersionKindTable) {
         EXPECT_EQ(Labels("ARCHIVE", copy), c.labels);
         EXPECT_EQ(FileContents("ARCHIVE", copy), FileContents("DOCS", source));
         EXPECT_EQ(CountLines("Special processing for first item of document #" + to_string(copy)), 1u);
+    }
+}
+
+// A copy holds its source's VERSION and SUBVERSION under each label, with
+// its files copied as without: the DM numbers the first copied version
+// after the placeholder it made, and the copy must not keep that number.
+TEST_F(TargetVersionsTest, ACopyKeepsItsSourcesVersionNumbers) {
+    StartProgram();
+    struct Case {
+        const char* name;
+        std::vector<dmsim::VersionSpec> versions;
+        const char* drop;  // the label of a version the source lost, "" for none
+    };
+    const Case cases[] = {
+        {"versions 1, 1A, 2 and 3", {Version("v1"), Subversion(1, "v1A"), Version("v2"), Version("v3")}, ""},
+        {"a subversion of version 2 and an attachment",
+         {Version("v1"), Version("v2"), Subversion(2, "v2A"), Attachment("A", "att")},
+         ""},
+        {"version 2 gone", {Version("v1"), Version("v2"), Version("v3"), Subversion(3, "v3A")}, "2"},
+    };
+    for (const bool metadataOnly : {false, true}) {
+        Window().CheckMetaData.SetValue(metadataOnly ? 1 : 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (metadataOnly ? ", metadata only" : ", with its files"));
+            const int32_t source = Make(c.versions, std::string(c.name) + (metadataOnly ? " (rows)" : ""));
+            if (*c.drop) {
+                const std::string version = " WHERE DOCNUMBER = " + to_string(source) + " AND VERSION_LABEL = '" +
+                                            c.drop + "'";
+                Sql("DOCS", "DELETE FROM DOCSADM.COMPONENTS WHERE VERSION_ID IN (SELECT VERSION_ID FROM "
+                            "DOCSADM.VERSIONS" + version + ")");
+                Sql("DOCS", "DELETE FROM DOCSADM.VERSIONS" + version);
+            }
+            ClearLog();
+            const int32_t copy = Transfer(source);
+            ASSERT_GT(copy, 0) << LogText();
+            EXPECT_EQ(Numbers("ARCHIVE", copy), Numbers("DOCS", source));
+            if (!metadataOnly) {
+                EXPECT_EQ(FileContents("ARCHIVE", copy), FileContents("DOCS", source));
+            }
+        }
+    }
+}
+
+// A copy is archived on into a third library with each subversion under
+// its own version: a copy made now, and one whose numbers stand one above
+// its labels, as copies were made before (the label says which version a
+// subversion belongs to).
+TEST_F(TargetVersionsTest, ACopyWithSubversionsIsArchivedOn) {
+    StartProgram();
+    for (const int raised : {0, 1}) {
+        SCOPED_TRACE(raised ? "numbers one above the labels" : "a copy made now");
+        const int32_t source =
+            Make({Version("v1"), Subversion(1, "v1A"), Version("v2"), Version("v3"), Subversion(3, "v3A")},
+                 "Onward " + to_string(raised));
+        const int32_t copy = Transfer(source);
+        ASSERT_GT(copy, 0) << LogText();
+        if (raised) {
+            Sql("ARCHIVE", "UPDATE DOCSADM.VERSIONS SET VERSION = VERSION + 1 WHERE DOCNUMBER = " + to_string(copy));
+        }
+        ClearLog();
+
+        const int32_t onward = ArchiveOn(copy);
+
+        ASSERT_GT(onward, 0) << LogText();
+        EXPECT_FALSE(LogHas("Unable to process subversion")) << LogText();
+        EXPECT_EQ(Numbers("ARCHIVE2", onward), Numbers("ARCHIVE", copy));
+        EXPECT_EQ(FileContents("ARCHIVE2", onward), FileContents("DOCS", source));
     }
 }
 
