@@ -3,7 +3,6 @@
 // and whether a Move's copy holds all of its source.
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <set>
 #include <system_error>

@@ -358,7 +358,9 @@ bool DocumentTransfer::RemoveFromSourceFolders() {
     // Where the copy stands, and the source, read before it leaves any.
     if (!Connect(v_.TargetLibrary)) return false;
     std::set<std::string> copyPaths;
-    for (const auto& filing : FolderPaths(v_.TargetDocNumber)) copyPaths.insert(filing.paths.begin(), filing.paths.end());
+    for (const auto& filing : FolderPaths(v_.TargetDocNumber)) {
+        copyPaths.insert(filing.paths.begin(), filing.paths.end());
+    }
     if (!Connect(v_.SourceLibrary)) return false;
     const std::string sourceName = p_.ConnectedLibraryName();
     std::map<int32_t, std::set<std::string>> sourcePaths;

@@ -267,11 +267,10 @@ TEST_F(WhatStandsTest, ATransferKeepsEveryFilingItsCopyLacksWhicheverPathReaches
         EXPECT_EQ(Column("DOCS", doc, "STATUS"), "4");
         auto entries = [&](const std::string& library, int32_t of, int32_t ref) {
             std::set<std::string> out;
-            for (auto& r : Db(library)
-                               .Query("SELECT ACTIVITY_TYPE, ACTIVITY_DESC FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " +
-                                      to_string(of) + " AND REF_DOCUMENT = " + to_string(ref) +
-                                      " AND ACTIVITY_TYPE IN (0, 24, 25)")
-                               .rows) {
+            const auto rows = Db(library).Query(
+                "SELECT ACTIVITY_TYPE, ACTIVITY_DESC FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(of) +
+                " AND REF_DOCUMENT = " + to_string(ref) + " AND ACTIVITY_TYPE IN (0, 24, 25)");
+            for (auto& r : rows.rows) {
                 out.insert(dmsim::AsText(r[0]) + " " + dmsim::AsText(r[1]));
             }
             return out;
