@@ -295,6 +295,36 @@ bool DocumentTransfer::WriteTransferEntries(bool targetRecorded, std::optional<E
     return true;
 }
 
+// The source a Transfer marks transferred records the Transfer, whichever
+// entries an earlier run wrote for the copy: a Copy's, or a Move's, turned
+// half-way or not at all. The source's entry first, as a Move's turn does.
+bool DocumentTransfer::RecordAsTransferred() {
+    const std::string n = Num(v_.DocNumber);
+    const std::string m = Num(v_.TargetDocNumber);
+    const std::string& s = v_.SourceLibrary;
+    const std::string& t = v_.TargetLibrary;
+    auto turn = [&](const std::string& library, const std::string& refLibrary, const std::string& doc,
+                    const std::string& ref, int32_t type, const std::string& text, const std::string& copied,
+                    int32_t movedType, const std::string& moved) {
+        if (!Connect(library)) return false;
+        auto fitted = [&](const std::string& description) {
+            return "'" + core::DoubleApostrophes(ActivityDescription(p_, description)) + "'";
+        };
+        return WriteOrFail("UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_TYPE = " + Num(type) + ", ACTIVITY_DESC = " +
+                               fitted(text) + " WHERE DOCNUMBER = " + doc + " AND REF_DOCUMENT = " + ref +
+                               " AND REF_LIBRARY IN (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE "
+                               "LIBRARY_NAME = '" + core::DoubleApostrophes(refLibrary) + "') AND ((ACTIVITY_TYPE = " +
+                               Num(kActivityCopy) + " AND ACTIVITY_DESC = " + fitted(copied) +
+                               ") OR (ACTIVITY_TYPE = " + Num(movedType) + " AND ACTIVITY_DESC = " + fitted(moved) +
+                               "))",
+                           "the entry of the copy of the source it transfers");
+    };
+    return turn(s, t, n, m, kActivityTransferredOut, "Transferred to " + t, "Copied to #" + m, kActivityTransferredOut,
+                kMovedTo + t) &&
+           turn(t, s, m, n, kActivityTransferredIn, "Transferred from " + s, "Copied from #" + n,
+                kActivityTransferredIn, "Moved from " + s);
+}
+
 DocumentTransfer::EntryKind DocumentTransfer::EarlierCopyEntries() const {
     const EntryKind kind = RunEntryKind();
     return kind == EntryKind::Move ? EntryKind::Copy : kind;

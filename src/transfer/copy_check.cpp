@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -108,15 +107,11 @@ std::vector<std::string> DocumentTransfer::VersionsOnlyIn(const std::vector<Vers
     return only;
 }
 
-std::vector<std::set<std::string>> DocumentTransfer::FolderPaths(int32_t docNumber) {
+DocumentTransfer::FolderParents DocumentTransfer::ReadFolderParents(const std::set<int32_t>& items) {
     auto& sql = p_.session.PcdSql;
     const std::string library = p_.ConnectedLibraryName();
-    struct Parent {
-        int32_t folder;
-        std::string name;
-    };
-    std::map<int32_t, std::vector<Parent>> parents;
-    std::set<int32_t> asked, next = {docNumber};
+    FolderParents parents;
+    std::set<int32_t> asked, next = items;
     for (int level = 0; !next.empty() && level < kDeepest; ++level) {
         std::string list;
         for (int32_t item : next) list += (list.empty() ? "" : ", ") + Num(item);
@@ -134,30 +129,57 @@ std::vector<std::set<std::string>> DocumentTransfer::FolderPaths(int32_t docNumb
         }
         sql->ReleaseResults();
     }
-    // The names from a root folder down to the folder, for each way up.
-    std::map<int32_t, std::set<std::string>> known;
-    std::set<int32_t> walking;
-    std::function<std::set<std::string>(int32_t, const std::string&)> paths = [&](int32_t folder,
-                                                                                 const std::string& name) {
-        if (auto found = known.find(folder); found != known.end()) return found->second;
+    return parents;
+}
+
+namespace {
+
+// The names from a root folder down to a folder, for each way up, by the
+// parents read.
+class NamePaths {
+public:
+    explicit NamePaths(const std::map<int32_t, std::vector<std::pair<int32_t, std::string>>>& parents)
+        : parents_(parents) {}
+
+    std::set<std::string> Of(int32_t folder, const std::string& name) {
+        if (auto found = known_.find(folder); found != known_.end()) return found->second;
         std::set<std::string> result;
-        const auto up = parents.find(folder);
-        if (up == parents.end() || !walking.insert(folder).second) {
+        const auto up = parents_.find(folder);
+        if (up == parents_.end() || !walking_.insert(folder).second) {
             result.insert(name);
         } else {
-            for (const auto& parent : up->second) {
-                for (const auto& path : paths(parent.folder, parent.name)) {
+            for (const auto& [parent, parentName] : up->second) {
+                for (const auto& path : Of(parent, parentName)) {
                     if (result.size() < kMostPaths) result.insert(path + "\\" + name);
                 }
             }
-            walking.erase(folder);
+            walking_.erase(folder);
         }
-        known[folder] = result;
+        known_[folder] = result;
         return result;
-    };
-    std::vector<std::set<std::string>> filed;
-    for (const auto& parent : parents[docNumber]) filed.push_back(paths(parent.folder, parent.name));
+    }
+
+private:
+    const std::map<int32_t, std::vector<std::pair<int32_t, std::string>>>& parents_;
+    std::map<int32_t, std::set<std::string>> known_;
+    std::set<int32_t> walking_;
+};
+
+}  // namespace
+
+std::vector<DocumentTransfer::FolderFiling> DocumentTransfer::FolderPaths(int32_t docNumber) {
+    const auto parents = ReadFolderParents({docNumber});
+    NamePaths paths(parents);
+    std::vector<FolderFiling> filed;
+    if (const auto own = parents.find(docNumber); own != parents.end()) {
+        for (const auto& [folder, name] : own->second) filed.push_back({folder, paths.Of(folder, name)});
+    }
     return filed;
+}
+
+std::set<std::string> DocumentTransfer::FolderPathsOf(int32_t folder, const std::string& name) {
+    const auto parents = ReadFolderParents({folder});
+    return NamePaths(parents).Of(folder, core::Upper(core::Trim(name)));
 }
 
 bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
@@ -172,7 +194,7 @@ bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
     if (!Connect(s)) return false;
     const auto sourceVersions = VersionFiles(n);
     const bool folders = options.FileIntoFolders();
-    const auto sourceFolders = folders ? FolderPaths(n) : std::vector<std::set<std::string>>{};
+    const auto sourceFolders = folders ? FolderPaths(n) : std::vector<FolderFiling>{};
     struct Relation {
         int32_t other;
         std::string library;
@@ -219,9 +241,10 @@ bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
 
     if (!sourceFolders.empty()) {
         std::set<std::string> filed;
-        for (const auto& paths : FolderPaths(m)) filed.insert(paths.begin(), paths.end());
+        for (const auto& filing : FolderPaths(m)) filed.insert(filing.paths.begin(), filing.paths.end());
         std::vector<std::string> missing;
-        for (const auto& paths : sourceFolders) {
+        for (const auto& filing : sourceFolders) {
+            const auto& paths = filing.paths;
             bool found = false;
             for (const auto& path : paths) found = found || filed.count(path) > 0;
             if (!found && !paths.empty()) missing.push_back("\"" + *paths.begin() + "\"");

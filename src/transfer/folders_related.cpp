@@ -2,8 +2,11 @@
 // and its RELATED rows, read in the source; the same folders found or made
 // in the target; the source taken out of its folders; relations carried over.
 
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/dm_calls.h"
 #include "core/program.h"
@@ -344,14 +347,28 @@ void DocumentTransfer::FileIntoFolders() {
     }
 }
 
-// A Transfer takes the source out of its folders; a Move leaves that to the
-// source's removal.
+// A Transfer takes the source out of the folders its copy stands in, each
+// compared by the names from a root folder down to it; a filing the copy
+// lacks stays with the source, and the run is told. A Move leaves the
+// folders to the source's removal.
 bool DocumentTransfer::RemoveFromSourceFolders() {
     auto& s = p_.session;
     if (!p_.Options().Transfer() || v_.FolderChains.empty()) return true;
     const std::string remembered = p_.ConnectedLibraryName();
+    // Where the copy stands, and the source, read before it leaves any.
+    if (!Connect(v_.TargetLibrary)) return false;
+    std::set<std::string> copyPaths;
+    for (const auto& filing : FolderPaths(v_.TargetDocNumber)) {
+        copyPaths.insert(filing.paths.begin(), filing.paths.end());
+    }
     if (!Connect(v_.SourceLibrary)) return false;
+    const std::string sourceName = p_.ConnectedLibraryName();
+    std::map<int32_t, std::set<std::string>> sourcePaths;
+    for (const auto& filing : FolderPaths(v_.DocNumber)) {
+        sourcePaths[filing.folder].insert(filing.paths.begin(), filing.paths.end());
+    }
     const std::string n = Num(v_.DocNumber);
+    std::vector<std::string> kept;
     core::GoOn(p_, [&] {
         p_.WriteLog("Opening Profile Object for document #" + n + " in library " + p_.ConnectedLibraryName());
         s.CurrentProfile = s.ConnectedLibrary->GetProfile(v_.DocNumber);
@@ -367,15 +384,29 @@ bool DocumentTransfer::RemoveFromSourceFolders() {
                     if (!folder) return;
                     auto folderLibrary = folder->Library();
                     const std::string folderLib = folderLibrary ? folderLibrary->Name() : "";
-                    p_.WriteLog("Removing Document #" + number + " from folder " + folder->Name() + " in library " +
-                                folderLib);
+                    const std::string name = folder->Name();
+                    // A folder of another library is walked there.
+                    std::set<std::string> paths;
+                    if (folderLib.empty() || core::Upper(folderLib) == core::Upper(sourceName)) {
+                        paths = sourcePaths[folder->DocNumber()];
+                    } else if (Connect(folderLib)) {
+                        paths = FolderPathsOf(folder->DocNumber(), name);
+                        if (!Connect(sourceName)) paths.clear();
+                    }
+                    bool stands = false;
+                    for (const auto& path : paths) stands = stands || copyPaths.count(path) > 0;
+                    if (!stands) {
+                        kept.push_back("\"" + (paths.empty() ? core::Upper(core::Trim(name)) : *paths.begin()) + "\"");
+                        return;
+                    }
+                    p_.WriteLog("Removing Document #" + number + " from folder " + name + " in library " + folderLib);
                     if (!folder->RemoveDocument(profile).ToBool()) {
                         const int32_t error = profile->ErrorNumber();
                         const std::string errorNumber = Num(error);
                         const std::string text =
                             error != 0 ? "(" + errorNumber + " - " + profile->ErrorDescription() + ") " : "";
                         p_.WriteLog("Warning: " + text + "Unable to remove Document #" + number + " from folder #" +
-                                    Num(folder->DocNumber()) + " (" + folder->Name() + ") in library " + folderLib);
+                                    Num(folder->DocNumber()) + " (" + name + ") in library " + folderLib);
                     }
                 });
             }
@@ -386,6 +417,14 @@ bool DocumentTransfer::RemoveFromSourceFolders() {
     if (s.CurrentProfile) {
         core::PassOver([&] { s.CurrentProfile->Close(); });
         s.CurrentProfile.reset();
+    }
+    if (!kept.empty()) {
+        std::string folders;
+        for (const auto& folder : kept) folders += (folders.empty() ? "" : ", ") + folder;
+        p_.WriteLog("Error: Document #" + n + " is NOT taken out of its folder(s) " + folders + " in library " +
+                    v_.SourceLibrary + ": its copy #" + Num(v_.TargetDocNumber) + " in library " + v_.TargetLibrary +
+                    " is not filed there");
+        p_.Separator();
     }
     return Connect(remembered);
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/excused.h"
@@ -114,9 +115,20 @@ private:
     static std::vector<std::string> VersionsOnlyIn(const std::vector<VersionPath>& copy,
                                                    const std::vector<VersionPath>& source);
     // The folders a document of the connected library is filed in, one entry
-    // each: the names from a root folder down to it (upper case, separated
-    // by "\"), one for each way up.
-    std::vector<std::set<std::string>> FolderPaths(int32_t docNumber);
+    // each: the folder, and the names from a root folder down to it (upper
+    // case, separated by "\"), one for each way up.
+    struct FolderFiling {
+        int32_t folder = 0;
+        std::set<std::string> paths;
+    };
+    std::vector<FolderFiling> FolderPaths(int32_t docNumber);
+    // The same names for a folder of the connected library, called name.
+    std::set<std::string> FolderPathsOf(int32_t folder, const std::string& name);
+    // The parent folders of the items of the connected library, and theirs
+    // up to the roots: for each item, its folders with their names (upper
+    // case).
+    using FolderParents = std::map<int32_t, std::vector<std::pair<int32_t, std::string>>>;
+    FolderParents ReadFolderParents(const std::set<int32_t>& items);
     // Whether the copy that stands in the target holds all of the source as
     // it stands: every version with its file (by label and size), a filing
     // in each of its folders (when folders are processed), a relation to
@@ -255,6 +267,9 @@ private:
     // as kind says; when the target records it already, only the source,
     // and there only when it does not yet.
     bool WriteTransferEntries(bool targetRecorded = false, std::optional<EntryKind> kind = std::nullopt);
+    // Turns the copy's entries that a Copy or a Move recorded in either
+    // library into a Transfer's.
+    bool RecordAsTransferred();
 
     // ---- Folders and related items (folders_related.cpp) -----------------------
     bool CollectFolderChain();

@@ -191,6 +191,9 @@ void DocumentTransfer::RunSteps() {
     // mark says so before the copy is recorded.
     if (LeftOutSomething() && !Go(NoteMarkState(CopyState::Lacking))) return;
     if (!Go(WriteTransferEntries())) return;
+    // A copy that took the number of an outdated one the source records
+    // as copied: that record is the Transfer's now.
+    if (options.Transfer() && v_.OutdatedCopy != 0 && !Go(RecordAsTransferred())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return RelinkRelatedItems(); }))) return;
     if (!Go(LeaveOutRecurring(LeftOut::kFolders, [&] { return RemoveFromSourceFolders(); }))) return;
     if (!Go(MarkSourceReadOnly())) return;
@@ -267,6 +270,9 @@ void DocumentTransfer::FinishRecordedCopy() {
     // A Copy that finishes a Move's copy keeps the source: its entries say
     // it was copied.
     if (options.Copy() && !Go(RecordMoveAs(false))) return;
+    // A Transfer marks the source transferred: its entries say so, whoever
+    // began the copy.
+    if (options.Transfer() && !Go(RecordAsTransferred())) return;
     using core::LeftOut;
     if (!Go(LeaveOutRecurring(LeftOut::kRelations, [&] { return CollectRelatedItems(); },
                               [&] { v_.RelatedRows.clear(); }))) {

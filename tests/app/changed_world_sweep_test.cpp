@@ -19,6 +19,7 @@
 //     the only file of a version the source lost (it stays, unrecorded, and
 //     the document stays queued);
 //   - a Move's source gone only with a copy that holds all of it;
+//   - a Transfer's source out of a folder only where its copy stands in it;
 //   - no document whose rows name files that are gone, in any library;
 //   - nothing of another document removed.
 // Into ARCHIVE as it is, and into an ARCHIVE whose DM will not make root
@@ -551,6 +552,19 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
             if (number != clean.numbers.end() && number->second != copy && !keptItsNumber) {
                 breaches.push_back(context + d + " stands in " + target + " as #" + std::to_string(copy) +
                                    ", not as #" + std::to_string(number->second));
+            }
+            // A Transfer's source keeps each filing its copy lacks, of those
+            // the cut left it.
+            if (standsNow && world.Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE STATUS = 4 AND "
+                                                  "DOCNUMBER = " + std::to_string(doc)) > 0) {
+                const auto kept = world.FolderPaths("DOCS", doc);
+                const auto filed = world.FolderPaths(target, copy);
+                for (const auto& path : e.folders) {
+                    if (!kept.count(path) && !filed.count(path)) {
+                        breaches.push_back(context + d + " was taken out of \"" + path +
+                                           "\" although its copy is not in it");
+                    }
+                }
             }
             if (e.transferred) continue;
             const auto archived = e.archiveName.find(target);

@@ -17,6 +17,10 @@
 // stale-lock age, takes the creation over. That computer is killed at the
 // steps of its waiting and of its taking over.
 //
+// Into a target that may not make root folders, a Transfer run that ends
+// what an earlier run left keeps each filing of the source that its copy
+// lacks.
+//
 // By default a few spread trials per mode run, and each named point in one
 // mode; DORVANE_CRASH_TRIALS=N runs N spread trials in all and every named
 // point in every mode, and DORVANE_CRASH_KILL=1 kills the spread trials with
@@ -34,6 +38,7 @@
 
 #include "dmsim/library_db.h"
 #include "dmsim/site_file.h"
+#include "dmsim/site_spec.h"
 #include "test_support/computers_site.h"
 #include "test_support/process.h"
 #include "test_support/temp_dir.h"
@@ -130,7 +135,7 @@ bool KillMode() {
 // One site with its queue, and the program run on it.
 class Trial {
 public:
-    explicit Trial(const Mode& mode) : mode_(mode) {
+    explicit Trial(const Mode& mode, const std::vector<int32_t>& queued = kQueued) : mode_(mode) {
         fs::create_directories(dir_.path() / "home");
         fs::create_directories(Temp());
         Tool({"create", Site(), "--demo"});
@@ -140,25 +145,43 @@ public:
               "('Dorvane for DodiDida dIRAZ', 'General', 'TargetMetaData', 2, " +
                   std::string(mode.metadataOnly ? "1" : "0") + ")"});
         std::vector<std::string> queue = {"queue", Site(), "DOCS", "ARCHIVE"};
-        for (int32_t doc : kQueued) queue.push_back(std::to_string(doc));
+        for (int32_t doc : queued) queue.push_back(std::to_string(doc));
         Tool(queue);
-        for (int32_t doc : kQueued) sources_[doc] = Versions("DOCS", doc);
+        for (int32_t doc : queued) sources_[doc] = Versions("DOCS", doc);
     }
 
     // The run, ended at the k-th DM call (0: not at all), or killed after
     // killAfter; callsFile receives the number of calls of a whole run.
     ProcessResult Run(int64_t crashAt, std::chrono::milliseconds killAfter = {}, const std::string& callsFile = "",
                       const std::string& crashOn = "", const std::string& computer = "CRASHTEST") {
+        std::map<std::string, std::string> env;
+        if (crashAt > 0) env["DMSIM_CRASH_AT"] = std::to_string(crashAt);
+        if (!crashOn.empty()) env["DMSIM_CRASH_ON"] = crashOn;
+        if (!callsFile.empty()) env["DMSIM_CALLS_FILE"] = callsFile;
+        return RunAs(mode_.switches, env, killAfter, computer);
+    }
+
+    // A run with other switches than the trial's mode, the emulator's
+    // variables given.
+    ProcessResult RunAs(const std::vector<std::string>& switches, const std::map<std::string, std::string>& env,
+                        std::chrono::milliseconds killAfter = {}, const std::string& computer = "CRASHTEST") {
         ProcessOptions options = test_support::UnattendedOptions(Site(), dir_.path(), computer);
-        if (crashAt > 0) options.env["DMSIM_CRASH_AT"] = std::to_string(crashAt);
-        if (!crashOn.empty()) options.env["DMSIM_CRASH_ON"] = crashOn;
-        if (!callsFile.empty()) options.env["DMSIM_CALLS_FILE"] = callsFile;
+        for (const auto& [name, value] : env) options.env[name] = value;
         options.killAfter = killAfter;
         std::vector<std::string> argv = {DORVANE_PATH, "/S=DOCS", "/T=ARCHIVE"};
-        argv.insert(argv.end(), mode_.switches.begin(), mode_.switches.end());
+        argv.insert(argv.end(), switches.begin(), switches.end());
         argv.push_back("/G");
         argv.push_back("/X");
         return RunProcess(argv, options);
+    }
+
+    // The DM of ARCHIVE will not make root folders.
+    void NoRootFolders() {
+        auto spec = dmsim::ReadSiteFile(fs::path(Site()) / dmsim::kSiteFileName);
+        for (auto& [name, value] : spec.Find("ARCHIVE")->properties) {
+            if (name == "User.ManageRootFolders") value = dm::Variant(false);
+        }
+        dmsim::WriteSiteFile(fs::path(Site()) / dmsim::kSiteFileName, spec);
     }
 
     // The marks of the folders under way count as written long ago.
@@ -272,6 +295,30 @@ public:
     }
 
     std::string Site() const { return (dir_.path() / "site").string(); }
+
+    // The names of the folders a document of the source is filed in.
+    std::vector<std::string> SourceFolders(int32_t doc) {
+        std::vector<std::string> names;
+        for (const auto& r : Db("DOCS").Query("SELECT P.DOCNAME FROM DOCSADM.FOLDER_ITEM I JOIN DOCSADM.PROFILE P ON "
+                                              "P.DOCNUMBER = I.PARENT WHERE I.DOCNUMBER = " + std::to_string(doc) +
+                                              " ORDER BY P.DOCNAME").rows) {
+            names.push_back(dmsim::AsText(r[0]));
+        }
+        return names;
+    }
+
+    // The entries of a source document that record a copy of it, as "type
+    // description".
+    std::vector<std::string> SourceEntries(int32_t doc) {
+        std::vector<std::string> entries;
+        for (const auto& r : Db("DOCS").Query("SELECT ACTIVITY_TYPE, ACTIVITY_DESC FROM DOCSADM.ACTIVITYLOG WHERE "
+                                              "DOCNUMBER = " + std::to_string(doc) +
+                                              " AND REF_DOCUMENT > 0 AND ACTIVITY_TYPE IN (0, 25) ORDER BY SYSTEM_ID")
+                                 .rows) {
+            entries.push_back(dmsim::AsText(r[0]) + " " + dmsim::AsText(r[1]));
+        }
+        return entries;
+    }
 
     // The folders that still hold a queued document of the source.
     int64_t QueuedSourcesFiled() {
@@ -429,6 +476,58 @@ TEST(KilledTransferTest, TheNextRunTakesTheSourceOutOfAllItsFolders) {
     EXPECT_NE(trial.Log().find("finishing what an earlier run left of its transfer"), std::string::npos);
     EXPECT_EQ(trial.QueuedSourcesFiled(), 0);
     for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
+}
+
+// Into a target whose DM will not make root folders, document 6's copy
+// stands in "Jane's Drafts" only. Whichever run began its archiving and was
+// cut short, the Transfer run that ends it takes the source out of "Jane's
+// Drafts" alone: the filing under Acme v. Globex stays with the source, its
+// Error line makes the run end 1, and the source marked transferred records
+// the Transfer.
+TEST(TransferIntoATargetWithoutRootFoldersTest, TheSourceKeepsEveryFilingItsCopyLacks) {
+    static const Mode transfer = {"Transfer", {"/F", "/P", "/A"}, false, false};
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;  // of the run cut short; none for no such run
+        std::map<std::string, std::string> cut;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a fresh Transfer", {}, {}, false},
+        {"a Transfer killed at its source's entry", {"/F", "/P", "/A"},
+         {{"DMSIM_CRASH_ON", "Sql.Execute|'Transferred to ARCHIVE'|1"}}, true},
+        {"a Copy whose queue-row delete was refused", {"/P", "/A"},
+         {{"DMSIM_REFUSE", "1|DELETE FROM DOCSADM.NEEDS_ARCHIVING WHERE TARGET_LIBRARY"}}, false},
+        {"a Move killed at the turning of its entries", {"/M", "/P", "/A"},
+         {{"DMSIM_CRASH_ON", "Sql.Execute|SET ACTIVITY_TYPE|1"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trial trial(transfer, {6});
+        trial.NoRootFolders();
+        if (!c.switches.empty()) {
+            const ProcessResult first = trial.RunAs(c.switches, c.cut);
+            EXPECT_EQ(first.signal == SIGKILL || first.exitCode == 137, c.killed) << trial.Log();
+        }
+
+        const ProcessResult last = trial.Run(0);
+
+        EXPECT_EQ(last.exitCode, 1) << trial.Log();
+        const std::string log = trial.Log();
+        size_t lines = 0;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            lines += line.rfind("Error:", 0) == 0 &&
+                     line.find("Document #6 is NOT taken out of its folder(s) \"CLIENTS\\ACME CORPORATION\\ACME V. "
+                               "GLOBEX\" in library DOCS: its copy #") != std::string::npos;
+        }
+        EXPECT_EQ(lines, 1u) << log;
+        EXPECT_EQ(log.find("finishing what an earlier run left of its transfer") != std::string::npos,
+                  !c.switches.empty());
+        EXPECT_EQ(trial.SourceFolders(6), std::vector<std::string>{"Acme v. Globex"});
+        EXPECT_EQ(trial.SourceEntries(6), std::vector<std::string>{"25 Transferred to ARCHIVE"});
+        for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashRecoveryTest, ::testing::ValuesIn(kModes),

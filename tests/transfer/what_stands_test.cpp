@@ -195,6 +195,92 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
     }
 }
 
+// Into a target whose DM will not make root folders, a Transfer's copy
+// stands in "Drafts" only: the source leaves that folder and stays filed
+// under "Clients", with an Error line, whichever way the Transfer reaches
+// its end; and the source it marks transferred records the Transfer, not
+// the Copy or the Move an earlier run began.
+TEST_F(WhatStandsTest, ATransferKeepsEveryFilingItsCopyLacksWhicheverPathReachesItsEnd) {
+    struct Case {
+        const char* name;
+        // What runs before the last Transfer.
+        std::function<void(int32_t doc)> before;
+    };
+    const Case cases[] = {
+        {"a fresh Transfer", [](int32_t) {}},
+        {"a Transfer cut short at its source's entry",
+         [this](int32_t doc) {
+             Window().OptionTransfer.Select();
+             RefuseOnce("DOCS", "INSERT INTO DOCSADM.ACTIVITYLOG");
+             EXPECT_EQ(Keep(doc), 0) << LogText();
+         }},
+        {"a Copy's copy, its queue row not ended",
+         [this](int32_t doc) {
+             Window().OptionCopy.Select();
+             ASSERT_GT(Keep(doc), 0) << LogText();
+         }},
+        {"a Move cut short as it turned the source's entry",
+         [this](int32_t doc) {
+             Window().OptionMove.Select();
+             RefuseOnce("DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE");
+             EXPECT_EQ(Keep(doc), 0) << LogText();
+         }},
+        {"a Move cut short as it turned the copy's entry",
+         [this](int32_t doc) {
+             Window().OptionMove.Select();
+             RefuseOnce("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE");
+             EXPECT_EQ(Keep(doc), 0) << LogText();
+         }},
+        // The new copy takes the number of the one it replaces, which the
+        // source records as copied.
+        {"a Copy's copy, its queue row not ended, the source edited since",
+         [this](int32_t doc) {
+             Window().OptionCopy.Select();
+             ASSERT_GT(Keep(doc), 0) << LogText();
+             clock_.Advance(std::chrono::minutes(1));
+             Rename(doc, "Lease renamed " + to_string(doc));
+         }},
+    };
+    site_.Library("ARCHIVE").Right("User.ManageRootFolders", false);
+    StartProgram();
+    MakeFolders();
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t doc = MakeFiledDocument("Lease " + to_string(++k));
+        c.before(doc);
+        Faults().Clear();
+        Window().OptionTransfer.Select();
+        ClearLog();
+
+        const int32_t copy = Transfer(doc);
+
+        ASSERT_GT(copy, 0) << LogText();
+        const std::string d = to_string(doc), m = to_string(copy);
+        EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + d), 1) << LogText();
+        EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + d +
+                                    " AND PARENT = " + to_string(acme_)),
+                  1);
+        EXPECT_TRUE(LogHas("Error: Document #" + d + " is NOT taken out of its folder(s) \"CLIENTS\\ACME\" in library "
+                           "DOCS: its copy #" + m + " in library ARCHIVE is not filed there"))
+            << LogText();
+        EXPECT_EQ(Column("DOCS", doc, "STATUS"), "4");
+        auto entries = [&](const std::string& library, int32_t of, int32_t ref) {
+            std::set<std::string> out;
+            const auto rows = Db(library).Query(
+                "SELECT ACTIVITY_TYPE, ACTIVITY_DESC FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(of) +
+                " AND REF_DOCUMENT = " + to_string(ref) + " AND ACTIVITY_TYPE IN (0, 24, 25)");
+            for (auto& r : rows.rows) {
+                out.insert(dmsim::AsText(r[0]) + " " + dmsim::AsText(r[1]));
+            }
+            return out;
+        };
+        EXPECT_EQ(entries("DOCS", doc, copy), std::set<std::string>{"25 Transferred to ARCHIVE"});
+        EXPECT_EQ(entries("ARCHIVE", copy, doc), std::set<std::string>{"24 Transferred from DOCS"});
+        EXPECT_EQ(Marks(), 0);
+    }
+}
+
 // An earlier copy makes way only for a copy that holds every version it
 // holds with a file: never judged by their count. A source that lost a
 // version's file keeps its earlier copy whole; one edited replaces it.
