@@ -96,9 +96,9 @@ void FolderCreation::LeaveMark() {
 
 bool FolderCreation::TakeOverMark(int32_t markId, const std::string& text) {
     return TakeOver(p_,
-                    "UPDATE [OWNER].ACTIVITYLOG SET BILLED_ON = " + LibraryNow(p_) +
-                        ", ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) + " WHERE SYSTEM_ID = " +
-                        std::to_string(markId) + " AND ACTIVITY_DESC = " +
+                    "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) +
+                        ", BILLED_ON = " + LibraryNow(p_) + " WHERE SYSTEM_ID = " + std::to_string(markId) +
+                        " AND ACTIVITY_DESC = " +
                         core::SqlLiteral(text),
                     Quoted(name_));
 }
@@ -168,8 +168,8 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
             // should it come back from its save, sees its folder taken.
             if (!TakeOver(p_,
                           "UPDATE [OWNER].ACTIVITYLOG SET DOCNUMBER = " + std::to_string(folder) +
-                              ", BILLED_ON = " + LibraryNow(p_) + ", ACTIVITY_DESC = " +
-                              core::SqlLiteral(MarkText()) + " WHERE SYSTEM_ID = " +
+                              ", ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) + ", BILLED_ON = " +
+                              LibraryNow(p_) + " WHERE SYSTEM_ID = " +
                               std::to_string(mark.SystemId) + " AND ACTIVITY_DESC = " + core::SqlLiteral(mark.Text) +
                               " AND DOCNUMBER = 0",
                           Quoted(name_))) {
