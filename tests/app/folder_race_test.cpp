@@ -7,8 +7,8 @@
 // in, and the document filed during the race is still there: whatever one
 // computer made, the others waited for and used.
 //
-// A few rounds by default; DORVANE_FOLDER_RACE_ROUNDS=N runs N rounds of
-// each case.
+// A few rounds by default (one of each form that waits out a dead claim);
+// DORVANE_FOLDER_RACE_ROUNDS=N runs N rounds of each case.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -259,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Races, FolderRaceTest, ::testing::ValuesIn(kRaces),
 // Computer 0 dies after it claimed the first folder its document needs (a
 // root folder) and before its claim's ticket. Computers 1 and 2, each taking
 // another document of that folder, start together: at once, or only once
-// the dead claim is past the waiting limit; each on a CPU of its own, or
-// both on one; or at once, with the first of them that waits for the dead
+// the dead claim is past the waiting limit; on the CPUs the system gives
+// them, or both on one; or at once, with the first of them that waits for the dead
 // claim's ticket stopped for longer than the limit, then continued.
 // Whoever waits for whom, every folder is made once, with its trustees
 // once, every copy is filed as its source is, and the document filed during
