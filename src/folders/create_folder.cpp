@@ -73,6 +73,7 @@ int32_t FolderCreation::Run() {
             }
             const Claim claim = ClaimFolder();
             if (claim == Claim::Failed) break;
+            if (claim == Claim::Lost) continue;
             if (claim == Claim::Wait) {
                 if (!WaitForOthers()) break;
                 if (parent_ != 0) {

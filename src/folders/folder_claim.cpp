@@ -7,15 +7,24 @@
 // lower one, or a folder already numbered, takes its mark back and waits
 // for that creation to end, then looks again. Every wait is logged with the
 // folder and the computer waited for, ends at a cancel, and ends at the
-// waiting limit with the other's claim taken over. The limit counts from the
-// moment the claim last changed hands, and the statement that takes it over
-// carries the claim as it was read: of the computers that wait out one dead
-// claim, one takes it over and the others wait for that one.
+// waiting limit with the other's claim taken over.
+//
+// The limit counts on the library's clock from the claim's last sign of
+// life (folder_marks.h), so a computer that waits with its claim in hand
+// shows it alive at each look and is never taken for dead while it runs,
+// and a claim met already past the limit is taken over at once. The
+// statement that takes a claim over carries it as it was read, still quiet:
+// of the computers that wait out one dead claim, one takes it over and the
+// others wait for that one. A computer that stood still past the limit
+// (stopped, say) learns from its next look, at the latest from the one
+// before the DM makes the folder, that its claim is gone, and makes nothing.
 
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/program.h"
 #include "core/sql_text.h"
@@ -32,27 +41,11 @@ namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(250);
 
-// How long a computer waits for another's creation of a folder before it
-// takes that computer for dead: far longer than any save of the DM, and
-// short against the stale-lock age, so that the waiting computer's own
-// queue locks stay young meanwhile.
-std::chrono::seconds WaitingLimit(core::Program& p) {
-    const auto quarter = std::chrono::seconds(std::max<int32_t>(1, p.run.StaleLockMinutes) * 60 / 4);
-    return std::min<std::chrono::seconds>(std::chrono::minutes(2), quarter);
-}
-
 std::string Ids(const std::vector<int32_t>& ids) {
     std::string text;
     for (int32_t id : ids) text += (text.empty() ? "" : ", ") + std::to_string(id);
     return text;
 }
-
-// A claim as a waiting call last saw it change hands: the mark's text (it
-// names the computer) and the moment that text was first read.
-struct Holding {
-    std::string text;
-    platform::TimePoint since;
-};
 
 // What a statement that takes a dead claim over did: it changed the row,
 // or changed none (another computer changed the mark since it was read), or
@@ -81,14 +74,18 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
     if (!WriteMark()) return Claim::Failed;
     auto& sql = core::Require(p_.session.PcdSql);
     const int32_t ticket = sql->GetNextKey("SYSTEMKEY");
-    bool ticketed = false;
+    bool accepted = false;
+    int32_t changed = 0;
     if (ticket > 0) {
-        ticketed = p_.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET KEYSTROKES = " + std::to_string(ticket) +
-                                     " WHERE SYSTEM_ID = " + std::to_string(markId_)) &&
-                   sql->RowsAffected() == 1;
+        accepted = p_.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET KEYSTROKES = " + std::to_string(ticket) +
+                                     ", BILLED_ON = " + LibraryNow(p_) + " WHERE SYSTEM_ID = " +
+                                     std::to_string(markId_) + " AND ACTIVITY_DESC = " + core::SqlLiteral(MarkText()));
+        changed = accepted ? sql->RowsAffected() : 0;
         sql->ReleaseResults();
     }
-    if (!ticketed) {
+    // A claim gone before its ticket came was taken for dead meanwhile.
+    if (accepted && changed == 0) return LostClaim();
+    if (changed != 1) {
         p_.WriteLog("Error: Unable to record the creation of folder " + Quoted(name_) + " in library " + library_ +
                     " - cannot continue");
         DropMark();
@@ -107,9 +104,8 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
                (!m.NamesFolder() || m.Key == key_);
     };
     const auto limit = WaitingLimit(p_);
-    // The claims without a ticket, each waited for from when it was first
-    // read as it stands.
-    std::map<int32_t, Holding> pendingSince;
+    // The claims without a ticket already logged, as each read then.
+    std::set<std::pair<int32_t, std::string>> announced;
     for (;;) {
         const std::vector<FolderMark> marks = ReadFolderMarks(
             p_,
@@ -137,11 +133,8 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
         }
         if (pending.empty()) return Claim::Make;
         // A claim whose ticket is still to come may come out lower.
-        const auto now = p_.platform.clock.Now();
         for (const FolderMark& m : pending) {
-            auto [held, fresh] = pendingSince.try_emplace(m.SystemId, Holding{m.Text, now});
-            if (!fresh && held->second.text == m.Text) continue;
-            held->second = {m.Text, now};
+            if (!announced.emplace(m.SystemId, m.Text).second) continue;
             p_.WriteLog("Folder " + Quoted(name_) + " is claimed in library " + library_ + " by computer " +
                         core::Trim(m.Writer()) + ", whose claim has no ticket yet - waiting for it");
             p_.Separator();
@@ -151,15 +144,17 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
             WaitCancelled();
             return Claim::Failed;
         }
-        // One whose ticket does not come within the limit is a dead run's:
-        // it made nothing, and goes, unless it changed meanwhile.
+        // One whose ticket has not come within the limit is a dead run's:
+        // it made nothing, and goes, unless it changed or showed itself
+        // alive since it was read.
         bool tookOver = false;
         for (const FolderMark& m : pending) {
-            if (now - pendingSince[m.SystemId].since < limit) continue;
+            if (!m.Quiet) continue;
             const TakeOver done = TakeDeadClaim(
                 p_, "DELETE FROM [OWNER].ACTIVITYLOG WHERE SYSTEM_ID = " + std::to_string(m.SystemId) +
                         " AND ACTIVITY_DESC = " + core::SqlLiteral(m.Text) +
-                        " AND DOCNUMBER = 0 AND KEYSTROKES = " + std::to_string(kTicketPending));
+                        " AND DOCNUMBER = 0 AND KEYSTROKES = " + std::to_string(kTicketPending) + " AND " +
+                        QuietClaim(p_, "") + " = 1");
             if (done == TakeOver::Changed) continue;
             // A refused one is passed over by this call.
             if (done == TakeOver::Refused) waitedOut_[m.SystemId] = {core::Trim(m.Writer()), m.Text};
@@ -174,7 +169,40 @@ FolderCreation::Claim FolderCreation::ClaimFolder() {
         }
         p_.platform.clock.Sleep(kPollStep);
         p_.MonitorHeartbeat();
+        // This computer waits with its claim in hand, and shows it alive.
+        switch (RenewClaim()) {
+            case Hold::Own:
+                break;
+            case Hold::Lost:
+                return LostClaim();
+            case Hold::Refused:
+                p_.WriteLog("Error: Unable to record the creation of folder " + Quoted(name_) + " in library " +
+                            library_ + " - cannot continue");
+                DropMark();
+                return Claim::Failed;
+        }
     }
+}
+
+FolderCreation::Claim FolderCreation::LostClaim() {
+    // The mark is the other computer's to clear or take up now.
+    markId_ = 0;
+    p_.WriteLog("Warning: Another computer took the claim on the folder " + Quoted(name_) + " in library " +
+                library_ + " over while this computer stood still - looking for the folder again");
+    p_.Separator();
+    return Claim::Lost;
+}
+
+FolderCreation::Hold FolderCreation::RenewClaim() {
+    if (markId_ == 0) return Hold::Own;
+    auto& sql = core::Require(p_.session.PcdSql);
+    const bool accepted = p_.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET BILLED_ON = " + LibraryNow(p_) +
+                                            " WHERE SYSTEM_ID = " + std::to_string(markId_) +
+                                            " AND ACTIVITY_DESC = " + core::SqlLiteral(MarkText()));
+    const int32_t changed = accepted ? sql->RowsAffected() : 0;
+    sql->ReleaseResults();
+    if (!accepted) return Hold::Refused;
+    return changed != 0 ? Hold::Own : Hold::Lost;
 }
 
 void FolderCreation::LogWait(const FolderMark& mark) {
@@ -201,13 +229,12 @@ bool FolderCreation::WaitCancelled() {
 }
 
 bool FolderCreation::WaitForOthers() {
-    const auto start = p_.platform.clock.Now();
     const auto limit = WaitingLimit(p_);
     const std::string owner = core::Upper(MarkOwner(p_));
-    // Each creation as it was last seen to change hands. One that another
-    // computer took over meanwhile is that computer's now, and is waited for
-    // afresh: it has only just begun to finish it.
-    std::map<int32_t, Holding> held;
+    // Each creation's mark as last read. One that another computer took
+    // over meanwhile is that computer's now, and is waited for afresh: the
+    // take-over is its sign of life.
+    std::map<int32_t, std::string> held;
     for (;;) {
         if (Cancelled()) return WaitCancelled();
         p_.platform.clock.Sleep(kPollStep);
@@ -225,25 +252,25 @@ bool FolderCreation::WaitForOthers() {
             waitFor_.clear();
             return true;
         }
-        const auto now = p_.platform.clock.Now();
         bool tookOver = false;
         for (const FolderMark& m : running) {
-            auto [seen, first] = held.try_emplace(m.SystemId, Holding{m.Text, start});
-            if (!first && seen->second.text != m.Text) {
-                seen->second = {m.Text, now};
+            auto [seen, first] = held.try_emplace(m.SystemId, m.Text);
+            if (!first && seen->second != m.Text) {
+                seen->second = m.Text;
                 LogWait(m);
                 continue;
             }
-            if (now - seen->second.since < limit) continue;
+            if (!m.Quiet) continue;
             // Left to anyone, for good: no run of any computer waits for it
-            // again, and the next look takes it up. A mark changed since it
-            // was read (its computer, or another that waited it out, got
-            // there first) stays as that one left it, and is looked at again.
+            // again, and the next look takes it up. A mark changed or shown
+            // alive since it was read (its computer, or another that waited
+            // it out, got there first) stays as that one left it, and is
+            // looked at again.
             const std::string writer = core::Trim(m.Writer());
-            const TakeOver done = TakeDeadClaim(p_, "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " +
-                                                        core::SqlLiteral(m.UnsignedText()) + " WHERE SYSTEM_ID = " +
-                                                        std::to_string(m.SystemId) + " AND ACTIVITY_DESC = " +
-                                                        core::SqlLiteral(m.Text));
+            const TakeOver done = TakeDeadClaim(
+                p_, "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " + core::SqlLiteral(m.UnsignedText()) +
+                        " WHERE SYSTEM_ID = " + std::to_string(m.SystemId) + " AND ACTIVITY_DESC = " +
+                        core::SqlLiteral(m.Text) + " AND " + QuietClaim(p_, "") + " = 1");
             if (done == TakeOver::Changed) continue;
             waitedOut_[m.SystemId] = {writer, done == TakeOver::Taken ? m.UnsignedText() : m.Text};
             p_.WriteLog("Warning: Computer " + writer + " has not finished the folder " + Quoted(name_) +
@@ -257,15 +284,6 @@ bool FolderCreation::WaitForOthers() {
             return true;
         }
     }
-}
-
-bool FolderCreation::MarkStillOwn() {
-    auto& sql = core::Require(p_.session.PcdSql);
-    p_.RunRead("SELECT ACTIVITY_DESC FROM [OWNER].ACTIVITYLOG WHERE SYSTEM_ID = " + std::to_string(markId_),
-               "the folder " + Quoted(name_));
-    const bool own = sql->RowCount() > 0 && sql->ColumnValue(1).ToText() == MarkText();
-    sql->ReleaseResults();
-    return own;
 }
 
 bool FolderCreation::RemoveUnclaimedFolder(int32_t folder) {

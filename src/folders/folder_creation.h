@@ -16,10 +16,13 @@
 // the same folder (same parent, same name) of the other computers; claims
 // on other folders hold nothing up. The lowest ticket makes the folder; the
 // others take their marks back and wait until it stands, then use it. A
-// creation that another computer does not finish within the waiting limit
-// is taken for dead: its mark is left to anyone, for good, and taken over
-// as the crash repair takes over a dead run's creation. A cancel of the run
-// ends any wait at once.
+// creation whose claim shows no sign of life within the waiting limit is
+// taken for dead: its mark is left to anyone, for good, and taken over as
+// the crash repair takes over a dead run's creation. The computer holding a
+// claim shows it alive while it waits, and makes sure it is still its own
+// before each step that cannot be undone (the DM's save, the trustees, the
+// filing): one that stood still meanwhile and lost it gives up. A cancel of
+// the run ends any wait at once.
 
 #include <cstdint>
 #include <map>
@@ -113,27 +116,38 @@ private:
     std::string UnsignedMarkText() const;
 
     // The claim to make the folder (folder_claim.cpp).
-    enum class Claim { Make, Wait, Failed };
+    enum class Claim { Make, Wait, Lost, Failed };
     // Writes the mark, gives it its ticket and compares it with the marks of
     // the same folder: Make when this call makes it, Wait when another
     // computer's creation goes first (this call's mark is gone again and
-    // waitFor_ names the other marks), Failed when no claim could be made or
-    // the run was cancelled while a claim without its ticket held it up.
+    // waitFor_ names the other marks), Lost when another computer took this
+    // call's claim for dead while it waited, Failed when no claim could be
+    // made or the run was cancelled while a claim without its ticket held it
+    // up.
     Claim ClaimFolder();
+    // Logs that the claim went to another computer and forgets its mark.
+    Claim LostClaim();
+    // Shows this call's claim alive, if it is still its own: Own (or no
+    // claim stands), Lost when another computer took it over, Refused when
+    // the library refused the statement.
+    enum class Hold { Own, Lost, Refused };
+    Hold RenewClaim();
     // Waits, pumping events, until the creations in waitFor_ have ended or
-    // one has not ended within the waiting limit, counted from the moment
-    // its mark last changed hands; that one is taken for dead and left to
-    // anyone, unless another computer changed its mark first. False when the
-    // run was cancelled meanwhile.
+    // one has shown no sign of life within the waiting limit; that one is
+    // taken for dead and left to anyone, unless its mark changed or was
+    // shown alive since it was read. False when the run was cancelled
+    // meanwhile.
     bool WaitForOthers();
     // Logs that this call waits for the creation of the mark.
     void LogWait(const FolderMark& mark);
     // Ends a wait for a cancel of the run: false, for the caller to answer.
     bool WaitCancelled();
     bool Cancelled() const;
-    // Whether this call's mark still names this run; false when another
-    // computer took the creation over.
-    bool MarkStillOwn();
+    // Whether this call still holds the creation of its folder before a step
+    // that cannot be undone: false when another computer took it over (that
+    // one completes the folder, which result_ then holds) or the library
+    // refused the statement.
+    bool StillHolds();
     // A folder this call made while another computer, having taken its
     // creation for dead, made the folder too: unfiled, it holds nothing, and
     // goes. True when it is gone.

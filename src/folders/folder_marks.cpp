@@ -60,6 +60,22 @@ int32_t FolderKey(int32_t parent, const std::string& name) {
 
 std::string MarkOwner(core::Program& p) { return core::Trim(p.run.LockOwnerName).substr(0, kMarkOwnerLength); }
 
+std::chrono::seconds WaitingLimit(core::Program& p) {
+    const auto quarter = std::chrono::seconds(std::max<int32_t>(1, p.run.StaleLockMinutes) * 60 / 4);
+    return std::min<std::chrono::seconds>(std::chrono::minutes(2), quarter);
+}
+
+std::string LibraryNow(core::Program& p) { return core::IsOracle(p.facts.DatabaseEngine) ? "SYSDATE" : "GETUTCDATE()"; }
+
+std::string QuietClaim(core::Program& p, const std::string& alias) {
+    const std::string seconds = std::to_string(WaitingLimit(p).count());
+    const std::string since = core::IsOracle(p.facts.DatabaseEngine) ? "SYSDATE - " + seconds + "/86400"
+                                                                      : "DATEADD(second, -" + seconds + ", GETUTCDATE())";
+    // A mark of an earlier version carries no BILLED_ON: its time is its
+    // last sign of life; one without any time is quiet.
+    return "CASE WHEN COALESCE(" + alias + "BILLED_ON, " + alias + "START_DATE) >= " + since + " THEN 0 ELSE 1 END";
+}
+
 std::vector<FolderMark> ReadFolderMarks(core::Program& p, const std::string& condition, const std::string& dependent) {
     auto& sql = core::Require(p.session.PcdSql);
     const bool oracle = core::IsOracle(p.facts.DatabaseEngine);
@@ -69,7 +85,8 @@ std::vector<FolderMark> ReadFolderMarks(core::Program& p, const std::string& con
     // A mark without a time counts as stale.
     p.RunRead("SELECT A.SYSTEM_ID, A.DOCNUMBER, A.REF_DOCUMENT, A.ACTIVITY_DESC, " +
                   std::string(oracle ? "TO_CHAR(A.START_DATE, 'YYYY-MM-DD HH24:MI:SS')" : "A.START_DATE") +
-                  ", CASE WHEN A.START_DATE >= " + staleBefore + " THEN 0 ELSE 1 END, A.PAGES, A.KEYSTROKES" +
+                  ", CASE WHEN A.START_DATE >= " + staleBefore + " THEN 0 ELSE 1 END, " + QuietClaim(p, "A.") +
+                  ", A.PAGES, A.KEYSTROKES" +
                   " FROM [OWNER].ACTIVITYLOG A WHERE A.REF_DOCUMENT < 0 AND A.ACTIVITY_TYPE = 0 AND "
                   "A.ACTIVITY_DESC LIKE '" + kMarkPrefix + "%'" + condition,
               dependent);
@@ -83,8 +100,9 @@ std::vector<FolderMark> ReadFolderMarks(core::Program& p, const std::string& con
             m.Text = sql->ColumnValue(4).ToText();
             m.Time = core::Trim(sql->ColumnValue(5).ToText());
             m.Stale = dm::LeadingNumber(sql->ColumnValue(6).ToText()) != 0;
-            m.Parent = static_cast<int32_t>(dm::LeadingNumber(sql->ColumnValue(7).ToText()));
-            m.Ticket = static_cast<int32_t>(dm::LeadingNumber(sql->ColumnValue(8).ToText()));
+            m.Quiet = dm::LeadingNumber(sql->ColumnValue(7).ToText()) != 0;
+            m.Parent = static_cast<int32_t>(dm::LeadingNumber(sql->ColumnValue(8).ToText()));
+            m.Ticket = static_cast<int32_t>(dm::LeadingNumber(sql->ColumnValue(9).ToText()));
             marks.push_back(std::move(m));
         } while (sql->NextRow());
     }

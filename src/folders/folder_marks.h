@@ -6,6 +6,9 @@
 // REF_DOCUMENT the folder's key negated: one number for one name under one
 // parent, so that a claim is told by the folder it makes before that folder
 // has a number, and the marks are read through the index on REF_DOCUMENT.
+// BILLED_ON is the claim's last sign of life on the library's clock: when it
+// was written, got its ticket or changed hands, and each time the computer
+// holding it looks while it waits or takes a step that cannot be undone.
 //
 // Marks of earlier versions carry the source folder negated instead (the
 // source folder's number is the one in the text), and claim a folder of any
@@ -13,6 +16,7 @@
 // and claim nothing. (Theirs of a folder made from no source folder carry 0
 // and are not read; the transfer always names the source folder.)
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +42,8 @@ struct FolderMark {
     std::string Time;
     // Older than the stale-lock age, or without a time.
     bool Stale = false;
+    // No sign of life within the waiting limit, on the library's clock.
+    bool Quiet = false;
 
     // The run the mark names, "" for none.
     std::string Writer() const;
@@ -60,6 +66,21 @@ int32_t FolderKey(int32_t parent, const std::string& name);
 // The run's name as marks carry it: a mark's description holds 60
 // characters.
 std::string MarkOwner(core::Program& p);
+
+// How long a computer waits for another's creation of a folder before it
+// takes that computer for dead: far longer than any save of the DM, and
+// short against the stale-lock age, so that the waiting computer's own
+// queue locks stay young meanwhile.
+std::chrono::seconds WaitingLimit(core::Program& p);
+
+// The library's current time, as a statement writes it.
+std::string LibraryNow(core::Program& p);
+
+// 1 when the mark (of the alias, "A." or "") has shown no sign of life
+// within the waiting limit, 0 otherwise. A statement that takes a claim
+// over for dead requires it, so that a claim shown alive since it was read
+// stays its computer's.
+std::string QuietClaim(core::Program& p, const std::string& alias);
 
 // The folder marks of the connected library that also meet `condition`
 // (text beginning " AND ", on the row A), oldest first. Only the program's

@@ -62,7 +62,8 @@ std::string FolderCreation::MarkText() const {
 
 bool FolderCreation::WriteMark() {
     // A claim without its ticket yet: the others wait for it.
-    markId_ = core::WriteActivityMark(p_, -static_cast<int64_t>(key_), MarkText(), {parent_, kTicketPending});
+    markId_ = core::WriteActivityMark(p_, -static_cast<int64_t>(key_), MarkText(), {parent_, kTicketPending},
+                                      {{"BILLED_ON", LibraryNow(p_)}});
     if (markId_ != 0) return true;
     p_.WriteLog("Error: Unable to record the creation of folder " + Quoted(name_) + " in library " + library_ +
                 " - cannot continue");
@@ -96,7 +97,8 @@ void FolderCreation::LeaveMark() {
 bool FolderCreation::TakeOverMark(int32_t markId, const std::string& text) {
     return TakeOver(p_,
                     "UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) +
-                        " WHERE SYSTEM_ID = " + std::to_string(markId) + " AND ACTIVITY_DESC = " +
+                        ", BILLED_ON = " + LibraryNow(p_) + " WHERE SYSTEM_ID = " + std::to_string(markId) +
+                        " AND ACTIVITY_DESC = " +
                         core::SqlLiteral(text),
                     Quoted(name_));
 }
@@ -166,7 +168,8 @@ int32_t FolderCreation::ResumeInterruptedCreation() {
             // should it come back from its save, sees its folder taken.
             if (!TakeOver(p_,
                           "UPDATE [OWNER].ACTIVITYLOG SET DOCNUMBER = " + std::to_string(folder) +
-                              ", ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) + " WHERE SYSTEM_ID = " +
+                              ", ACTIVITY_DESC = " + core::SqlLiteral(MarkText()) + ", BILLED_ON = " +
+                              LibraryNow(p_) + " WHERE SYSTEM_ID = " +
                               std::to_string(mark.SystemId) + " AND ACTIVITY_DESC = " + core::SqlLiteral(mark.Text) +
                               " AND DOCNUMBER = 0",
                           Quoted(name_))) {

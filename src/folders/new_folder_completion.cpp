@@ -25,6 +25,20 @@ std::string ErrorLine(dm::IDmErrorInfo& info) {
 }  // namespace
 
 bool FolderCreation::CompleteNewFolder() {
+    // The last look before the DM makes anything: a claim that another
+    // computer took over while this one stood still is that one's to make.
+    switch (RenewClaim()) {
+        case Hold::Own:
+            break;
+        case Hold::Lost:
+            LostClaim();
+            startOver_ = true;
+            return false;
+        case Hold::Refused:
+            p_.WriteLog("Error: Unable to record the creation of folder " + Quoted(name_) + " in library " + library_ +
+                        " - cannot continue");
+            return false;
+    }
     NoteCreationTime();
     // The claim's mark stands: whatever the DM creates from here on is found
     // again should the run be killed.
@@ -41,6 +55,15 @@ bool FolderCreation::FinishNewFolder() {
     if (!SaveFolderObject() || !ReadFolderNumber()) return false;
     FixValuesBySql();
     if (parent_ != 0 && !TakeParentValues()) return false;
+    auto incomplete = [&] {
+        p_.WriteLog("Error: Folder #" + std::to_string(folderNumber_) + " " + Quoted(name_) + " in library " +
+                    library_ + " could not be completed - the next call for it completes it");
+        p_.Separator();
+        return false;
+    };
+    // The trustees and the filing are written once, by the computer that
+    // holds the creation: written twice they would stand twice.
+    if (!StillHolds()) return result_ != 0 || incomplete();
 
     trusteesCopied_ = CopyFolderTrustees(p_, library_, folderNumber_, sourceLibrary_, sourceFolder_);
 
@@ -54,23 +77,8 @@ bool FolderCreation::FinishNewFolder() {
     }
     p_.Separator();
     p_.ConnectLibrary(library_);
-    if (steps.Failed()) {
-        p_.WriteLog("Error: Folder #" + std::to_string(folderNumber_) + " " + Quoted(name_) + " in library " +
-                    library_ + " could not be completed - the next call for it completes it");
-        p_.Separator();
-        return false;
-    }
-
-    // A computer that took this creation for dead completes the folder
-    // itself; filed twice it would stand twice in its parent.
-    if (markId_ != 0 && !MarkStillOwn()) {
-        p_.WriteLog("Folder #" + std::to_string(folderNumber_) + " " + Quoted(name_) + " in library " + library_ +
-                    " is completed by the computer that took its creation over");
-        p_.Separator();
-        markId_ = 0;
-        result_ = folderNumber_;
-        return true;
-    }
+    if (steps.Failed()) return incomplete();
+    if (!StillHolds()) return result_ != 0 || incomplete();
     if (parent_ != 0 && !FileUnderParent()) return false;
 
     result_ = folderNumber_;
@@ -97,6 +105,25 @@ bool FolderCreation::FinishNewFolder() {
         markId_ = 0;
     }
     return true;
+}
+
+bool FolderCreation::StillHolds() {
+    switch (RenewClaim()) {
+        case Hold::Own:
+            return true;
+        case Hold::Lost:
+            // The computer that took the creation for dead completes the
+            // folder itself.
+            p_.WriteLog("Folder #" + std::to_string(folderNumber_) + " " + Quoted(name_) + " in library " + library_ +
+                        " is completed by the computer that took its creation over");
+            p_.Separator();
+            markId_ = 0;
+            result_ = folderNumber_;
+            return false;
+        case Hold::Refused:
+            break;
+    }
+    return false;
 }
 
 void FolderCreation::NoteCreationTime() {
@@ -142,7 +169,8 @@ bool FolderCreation::NumberMark(int32_t number) {
     // and the folder is found by the DM's rows instead. Only while the mark
     // names this run: a computer that took the creation for dead signed it.
     const bool accepted = p_.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET DOCNUMBER = " + std::to_string(number) +
-                                            " WHERE SYSTEM_ID = " + std::to_string(markId_) +
+                                            ", BILLED_ON = " + LibraryNow(p_) + " WHERE SYSTEM_ID = " +
+                                            std::to_string(markId_) +
                                             " AND ACTIVITY_DESC = " + core::SqlLiteral(MarkText()));
     const int32_t changed = accepted ? sql->RowsAffected() : 1;
     sql->ReleaseResults();

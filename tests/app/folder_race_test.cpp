@@ -7,10 +7,12 @@
 // in, and the document filed during the race is still there: whatever one
 // computer made, the others waited for and used.
 //
-// A few rounds by default; DORVANE_FOLDER_RACE_ROUNDS=N runs N rounds of
-// each case.
+// A few rounds by default (one of each form that waits out a dead claim);
+// DORVANE_FOLDER_RACE_ROUNDS=N runs N rounds of each case.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,9 +47,9 @@ using test_support::Slurp;
 
 constexpr int kComputers = 3;
 
-int Rounds() {
+int Rounds(int byDefault = 2) {
     const char* rounds = std::getenv("DORVANE_FOLDER_RACE_ROUNDS");
-    return rounds && *rounds ? std::max(1, std::atoi(rounds)) : 2;
+    return rounds && *rounds ? std::max(1, std::atoi(rounds)) : byDefault;
 }
 
 // The demo site with the documents queued for ARCHIVE, each computer taking
@@ -64,10 +66,14 @@ public:
         Tool(queue);
     }
 
-    // Starts `dorvane /S=DOCS /T=ARCHIVE /G /X` as computer `who`.
-    pid_t Start(int who) {
-        return ComputersSite::Start(Own(who), "RACE" + std::to_string(who), {"/S=DOCS", "/T=ARCHIVE", "/G", "/X"});
+    // Starts `dorvane /S=DOCS /T=ARCHIVE /G /X` as computer `who`, with the
+    // further environment given.
+    pid_t Start(int who, const std::map<std::string, std::string>& env = {}) {
+        return ComputersSite::Start(Own(who), "RACE" + std::to_string(who), {"/S=DOCS", "/T=ARCHIVE", "/G", "/X"},
+                                    env);
     }
+
+    void Settings(int who, const std::string& ini) { ComputersSite::Settings(Own(who), ini); }
 
     // A document of the target, to be filed while the computers race.
     int32_t TargetDocument() {
@@ -181,6 +187,14 @@ std::vector<std::string> Breaches(Site& site, const std::vector<int32_t>& queued
     if (site.FolderNames("ARCHIVE", filed) != std::multiset<std::string>{folder}) {
         breaches.push_back("the document filed during the race is not in folder " + folder);
     }
+    // Two computers that both complete one folder write its trustees twice.
+    for (auto& r : site.Db("ARCHIVE")
+                       .Query("SELECT P.DOCNAME FROM DOCSADM.SECURITY S JOIN DOCSADM.PROFILE P ON P.SYSTEM_ID = "
+                              "S.THING JOIN DOCSADM.FOLDER F ON F.DOCNUMBER = P.DOCNUMBER GROUP BY S.THING, "
+                              "S.PERSONORGROUP, P.DOCNAME HAVING COUNT(*) > 1")
+                       .rows) {
+        breaches.push_back("a trustee of folder " + dmsim::AsText(r[0]) + " is written twice");
+    }
     const int64_t marks = site.Value("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0");
     if (marks != 0) breaches.push_back(std::to_string(marks) + " mark(s) left");
     return breaches;
@@ -234,10 +248,161 @@ TEST_P(FolderRaceTest, EachFolderOnceEveryCopyFiled) {
 // Documents 16, 28 and 40 are filed in the private root folder "Jane's
 // Drafts"; 5, 17 and 29 in "Acme v. Globex", three folders deep under the
 // public root folder "Clients".
-INSTANTIATE_TEST_SUITE_P(Races, FolderRaceTest,
-                         ::testing::Values(Case{"RootFolder", {16, 28, 40}, "Jane's Drafts"},
-                                           Case{"Subfolders", {5, 17, 29}, "Acme v. Globex"}),
+const Case kRaces[] = {
+    {"RootFolder", {16, 28, 40}, "Jane's Drafts"},
+    {"Subfolders", {5, 17, 29}, "Acme v. Globex"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Races, FolderRaceTest, ::testing::ValuesIn(kRaces),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Computer 0 dies after it claimed the first folder its document needs (a
+// root folder) and before its claim's ticket. Computers 1 and 2, each taking
+// another document of that folder, start together: at once, or only once
+// the dead claim is past the waiting limit; on the CPUs the system gives
+// them, or both on one; or at once, with the first of them that waits for the dead
+// claim's ticket stopped for longer than the limit, then continued.
+// Whoever waits for whom, every folder is made once, with its trustees
+// once, every copy is filed as its source is, and the document filed during
+// the race stays there; computer 0's next run then archives its own
+// document.
+//
+// Each computer's stale-lock age is one minute, so that the waiting limit
+// is 15 seconds. Each form prints its figures: rounds, take-overs of the
+// dead claim by two computers, take-overs of a live claim, rounds in which
+// a folder was made twice.
+
+enum class Together { AtOnce, AfterTheLimit, OnOneCpu, OneStopped };
+
+struct DeadClaimCase {
+    const Case* race;
+    Together together;
+    const char* name;
+};
+
+void PrintTo(const DeadClaimCase& c, std::ostream* os) { *os << c.race->name << c.name; }
+
+constexpr auto kWaitingLimit = std::chrono::seconds(15);
+
+// Pins the process to the first CPU the test may use.
+void OnFirstCpu(pid_t pid) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(pid, sizeof(one), &one), 0);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+    return n;
+}
+
+class DeadClaimRaceTest : public ::testing::TestWithParam<DeadClaimCase> {};
+
+TEST_P(DeadClaimRaceTest, EachFolderOnceWhoeverWaitsForWhom) {
+    const DeadClaimCase& c = GetParam();
+    const Case& race = *c.race;
+    // Each round waits out the limit: one by default.
+    const int rounds = Rounds(1);
+    int doubleTakeOvers = 0;
+    int liveTakeOvers = 0;
+    int madeTwice = 0;
+    double longest = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Site site(race.queued);
+        for (int who = 0; who < kComputers; ++who) {
+            site.Settings(who, "[Dorvane for DodiDida dIRAZ\\\\General]\nStaleLockHours=0.02\n");
+        }
+        const int32_t filed = site.TargetDocument();
+
+        const ProcessResult killed = test_support::WaitProcess(
+            site.Start(0, {{"DMSIM_CRASH_ON", "Sql.Execute|UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES|1"}}));
+        ASSERT_EQ(killed.exitCode, 137) << site.Log(0);
+        ASSERT_EQ(site.Value("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE KEYSTROKES = -1 AND "
+                                        "ACTIVITY_DESC LIKE 'Folder from #% by RACE0'"),
+                  1);
+        if (c.together == Together::AfterTheLimit) std::this_thread::sleep_for(kWaitingLimit + std::chrono::seconds(1));
+
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pids[kComputers] = {0, 0, 0};
+        for (int who = 1; who < kComputers; ++who) {
+            pids[who] = site.Start(who);
+            ASSERT_GT(pids[who], 0);
+            if (c.together == Together::OnOneCpu) OnFirstCpu(pids[who]);
+        }
+        RaceWatch watch(site.Dir(), filed, race.folder);
+        if (c.together == Together::OneStopped) {
+            // The first computer seen to wait for the dead claim's ticket.
+            const std::string waiting = "by computer RACE0, whose claim has no ticket yet - waiting for it";
+            int stopped = 0;
+            while (stopped == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+                for (int who = 1; who < kComputers && stopped == 0; ++who) {
+                    if (site.Log(who).find(waiting) != std::string::npos) stopped = who;
+                }
+                if (stopped == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_NE(stopped, 0) << "no computer waited for the dead claim";
+            ::kill(pids[stopped], SIGSTOP);
+            std::this_thread::sleep_for(kWaitingLimit + std::chrono::seconds(5));
+            ::kill(pids[stopped], SIGCONT);
+        }
+        for (int who = 1; who < kComputers; ++who) {
+            const ProcessResult result = test_support::WaitProcess(pids[who]);
+            EXPECT_EQ(result.exitCode, 0) << "computer " << who << " (signal " << result.signal << ")\n"
+                                          << site.Log(who);
+            EXPECT_EQ(site.StandardError(who), "") << "computer " << who;
+        }
+        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // Started once no thread runs beside the fork.
+        watch.Stop();
+        const ProcessResult again = test_support::WaitProcess(site.Start(0));
+        EXPECT_EQ(again.exitCode, 0) << site.Log(0);
+        EXPECT_EQ(site.StandardError(0), "");
+
+        std::string logs;
+        for (int who = 1; who < kComputers; ++who) logs += site.Log(who);
+        const size_t deadTakenOver = Occurrences(logs, "The claim of computer RACE0 on the folder") +
+                                     Occurrences(logs, "Computer RACE0 has not finished the folder");
+        EXPECT_EQ(deadTakenOver, 1u) << logs;
+        if (deadTakenOver > 1) ++doubleTakeOvers;
+        const size_t liveTakenOver = Occurrences(logs, "The claim of computer RACE1 on") +
+                                     Occurrences(logs, "The claim of computer RACE2 on") +
+                                     Occurrences(logs, "Computer RACE1 has not finished") +
+                                     Occurrences(logs, "Computer RACE2 has not finished");
+        liveTakeOvers += static_cast<int>(liveTakenOver);
+        // Only a computer that stood still past the limit is taken for dead.
+        if (c.together != Together::OneStopped) EXPECT_EQ(liveTakenOver, 0u) << logs;
+        const auto breaches = Breaches(site, race.queued, filed, race.folder, watch);
+        for (const auto& breach : breaches) {
+            ADD_FAILURE() << breach;
+            if (breach.find(" was made ") != std::string::npos) ++madeTwice;
+        }
+    }
+    std::cout << race.name << c.name << ": " << rounds << " round(s), " << doubleTakeOvers
+              << " with the dead claim taken over twice, " << liveTakeOvers << " take-over(s) of a live claim, "
+              << madeTwice << " folder(s) made twice; the longest race took " << longest << " s\n";
+}
+
+std::vector<DeadClaimCase> DeadClaimCases() {
+    std::vector<DeadClaimCase> cases;
+    for (const Case& race : kRaces) {
+        cases.push_back({&race, Together::AtOnce, "AtOnce"});
+        cases.push_back({&race, Together::AfterTheLimit, "AfterTheLimit"});
+        cases.push_back({&race, Together::OnOneCpu, "OnOneCpu"});
+        cases.push_back({&race, Together::OneStopped, "OneStopped"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledBeforeTheTicket, DeadClaimRaceTest, ::testing::ValuesIn(DeadClaimCases()),
+                         [](const auto& info) { return std::string(info.param.race->name) + info.param.name; });
 
 // A computer killed while it makes a new root folder, then another
 // computer's run for another document filed in that folder, then the killed

@@ -275,12 +275,12 @@ TEST_F(CreateFolderTest, AnOracleLibraryGetsTheCleanUpInItsDialect) {
     StartProgram();
     auto& oracle = emulator_->Oracle("ORA");
     oracle.Script("FROM DUAL", dmsim::SqlResult::Query({"T"}, {{dm::Variant("2021-03-05 14:30:00")}}));
-    // The mark of the creation is written, given its ticket, and numbered.
+    // The mark of the creation is written, given its ticket, found still
+    // its own before each step that cannot be undone, and numbered.
     oracle.Script("INSERT INTO DOCSADM.ACTIVITYLOG", dmsim::SqlResult::Changed(1));
     oracle.Script("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES", dmsim::SqlResult::Changed(1));
+    oracle.Script("UPDATE DOCSADM.ACTIVITYLOG SET BILLED_ON", dmsim::SqlResult::Changed(1));
     oracle.Script("UPDATE DOCSADM.ACTIVITYLOG SET DOCNUMBER", dmsim::SqlResult::Changed(1));
-    oracle.Script("SELECT ACTIVITY_DESC FROM DOCSADM.ACTIVITYLOG",
-                  dmsim::SqlResult::Query({"ACTIVITY_DESC"}, {{dm::Variant("Folder from #0")}}));
 
     const int32_t folder = folders_->CreateFolder("Matters", 0, false, "ORA", 0, "");
 

@@ -103,7 +103,7 @@ TEST_F(FolderClaimPinsTest, AClaimWaitedOutHoldsUpNoLaterRunWhateverStoppedItsTa
                      program_->run.CancelRequestedFlag = true;
                  } else {
                      Faults().On(op::kSqlExecute).ForLibrary("ARCHIVE")
-                         .ForStatement("'Folder from #" + N(source) + " by PC2' WHERE SYSTEM_ID")
+                         .ForStatement("'Folder from #" + N(source) + " by PC2', BILLED_ON")
                          .FailStatement(1205, "Transaction was deadlocked on lock resources with another process.");
                  }
              });

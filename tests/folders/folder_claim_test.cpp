@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -591,6 +592,172 @@ TEST_F(FolderClaimTest, OneComputerTakesADeadClaimOverAndTheOtherWaitsForIt) {
     }
 }
 
+// PC1 dies after it claimed a new folder and before its claim's ticket. PC2
+// and PC3 ask for that folder at the same moment, each on a computer of its
+// own: PC2 claims it and waits for PC1's ticket, PC3 waits for PC2. PC2 shows
+// its claim alive while it waits, so PC3 does not take it for dead when PC2
+// takes PC1's claim over at the end of the limit and then saves the folder
+// for two seconds. A PC2 that stands still past the limit just as it would
+// take PC1's claim over (stopped, say) is taken for dead by PC3, which makes
+// the folder, its save taking thirty seconds; PC2, going on in the middle of
+// it, finds its claim gone before the DM makes anything, and waits for PC3.
+// Either way the folder stands once, with its trustees once, and both
+// computers use it.
+TEST_F(FolderClaimTest, AWaitingComputerIsNotTakenForDeadAndOneThatStoodStillMakesNothing) {
+    struct Case {
+        const char* name;
+        bool underParent;
+        bool stalls;  // PC2 stands still for longer than the limit
+    };
+    const Case cases[] = {
+        {"PC2 waits, at the root", false, false},
+        {"PC2 waits, under a parent", true, false},
+        {"PC2 stands still, at the root", false, true},
+        {"PC2 stands still, under a parent", true, true},
+    };
+    std::string cleanName;
+    const int32_t cleanSource = Source(cleanName);
+    const int32_t clean = folders_->CreateFolder(cleanName, 0, false, "ARCHIVE", cleanSource, "DOCS");
+    ASSERT_NE(clean, 0) << LogText();
+    const auto cleanTrustees = Trustees("ARCHIVE", clean);
+    ASSERT_FALSE(cleanTrustees.empty());
+    NextCase();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name;
+        const int32_t source = Source(name);
+        const int32_t under = Under(c.underParent);
+        const std::string quoted = "\"" + name + "\"";
+
+        // PC1, killed before its claim's ticket.
+        program_->run.LockOwnerName = "PC1";
+        Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES")
+            .FailStatement(1205, "Killed");
+        Faults().On(op::kSqlExecute).ForStatement("DELETE FROM DOCSADM.ACTIVITYLOG").FailStatement(1205, "Killed");
+        EXPECT_EQ(folders_->CreateFolder(name, under, false, "ARCHIVE", source, "DOCS"), 0);
+        Faults().Clear();
+        program_->run.LockOwnerName = "PC2";
+        ASSERT_EQ(Marks(), 1);
+        const int32_t pc1Claim = static_cast<int32_t>(
+            Count("ARCHIVE", "SELECT MAX(SYSTEM_ID) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_DESC LIKE '% by PC1'"));
+
+        test_support::LockstepClock clock(clock_.Now());
+        Computer pc2(dir_.path(), "PC2", clock);
+        Computer pc3(dir_.path(), "PC3", clock);
+        ASSERT_TRUE(pc2.started && pc3.started);
+        auto slowSave = [&](Computer& computer, std::chrono::seconds pause) {
+            computer.emulator.Faults().On(op::kProfileSave).ForLibrary("ARCHIVE").Times(1).Before(
+                [&clock, pause] { clock.Sleep(pause); });
+        };
+        if (c.stalls) {
+            pc2.emulator.Faults().On(op::kSqlExecute).ForLibrary("ARCHIVE")
+                .ForStatement("DELETE FROM DOCSADM.ACTIVITYLOG WHERE SYSTEM_ID = " + N(pc1Claim) + " AND").Times(1)
+                .Before([&] { clock.Sleep(std::chrono::seconds(130)); });
+            slowSave(pc3, std::chrono::seconds(30));
+        } else {
+            slowSave(pc2, std::chrono::seconds(2));
+        }
+
+        int32_t byPC2 = 0;
+        int32_t byPC3 = 0;
+        auto ask = [&](Computer& computer, int32_t& folder) {
+            return [&] { folder = computer.app->folders.CreateFolder(name, under, false, "ARCHIVE", source, "DOCS"); };
+        };
+        clock.Run({ask(pc2, byPC2), ask(pc3, byPC3)});
+
+        SCOPED_TRACE("PC2:\n" + pc2.Story(name) + "PC3:\n" + pc3.Story(name));
+        ASSERT_NE(byPC2, 0);
+        EXPECT_EQ(byPC3, byPC2);
+        EXPECT_EQ(Named(name), 1);
+        EXPECT_EQ(Trustees("ARCHIVE", byPC2), cleanTrustees);
+        if (c.underParent) {
+            EXPECT_TRUE(FiledIn(byPC2, parent_));
+        }
+        EXPECT_EQ(Marks(), 0);
+        const std::string pc1TakenOver = "The claim of computer PC1 on the folder " + quoted +
+                                         " in library ARCHIVE got no ticket within 120 second(s) - taking its "
+                                         "creation over";
+        const std::string pc2TakenOver = "Computer PC2 has not finished the folder " + quoted +
+                                         " in library ARCHIVE within 120 second(s) - taking its creation over";
+        const std::string pc2Lost = "Another computer took the claim on the folder " + quoted +
+                                    " in library ARCHIVE over while this computer stood still - looking for the "
+                                    "folder again";
+        if (c.stalls) {
+            EXPECT_EQ(pc3.Lines(pc2TakenOver), 1u);
+            EXPECT_EQ(pc3.Lines(pc1TakenOver), 1u);
+            EXPECT_EQ(pc2.Lines(pc2Lost), 1u);
+            // PC2 never had the DM make a folder.
+            EXPECT_EQ(pc2.Lines("Saving profile object for folder"), 0u);
+        } else {
+            EXPECT_EQ(pc2.Lines(pc1TakenOver), 1u);
+            EXPECT_EQ(pc3.Lines("taking its creation over"), 0u);
+            EXPECT_EQ(pc3.Lines("Folder " + quoted + " is being created in library ARCHIVE by computer PC2 - waiting "
+                                "for it"),
+                      1u);
+            EXPECT_EQ(pc3.Lines("Saving profile object for folder"), 0u);
+        }
+        clock_.Set(clock.Now());
+        NextCase();
+    }
+}
+
+// A claim whose last sign of life is older than the waiting limit when a
+// computer meets it is taken over at once; a younger one is waited for only
+// until the limit runs out, counted on the library's clock from that sign of
+// life, not from the moment this computer first read the claim.
+TEST_F(FolderClaimTest, AClaimIsWaitedForOnlyUntilItsLimitRunsOut) {
+    struct Case {
+        const char* name;
+        const char* stage;  // where PC1 was killed
+        int dead;           // seconds since then
+    };
+    const Case cases[] = {
+        {"no ticket, dead for three minutes", "ticket", 180},
+        {"no ticket, dead for a minute", "ticket", 60},
+        {"nothing made, dead for three minutes", "profile", 180},
+        {"nothing made, dead for a minute", "profile", 60},
+        {"its folder made, dead for three minutes", "folder", 180},
+        {"its folder made, dead for a minute", "folder", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stage = c.stage;
+        std::string name;
+        const int32_t source = Source(name);
+
+        program_->run.LockOwnerName = "PC1";
+        auto killedBy = [&](const char* statement) {
+            Faults().On(op::kSqlExecute).ForStatement(statement).FailStatement(1205, "Killed");
+        };
+        if (stage == "ticket") {
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES");
+            killedBy("DELETE FROM DOCSADM.ACTIVITYLOG");
+        } else {
+            Faults().On(stage == "profile" ? op::kProfileSave : op::kFolderSave)
+                .Raise(-2147217900, "DOCSObjects", "Killed");
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC");
+        }
+        EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
+        Faults().Clear();
+        ASSERT_EQ(Marks(), 1);
+        clock_.Advance(std::chrono::seconds(c.dead));
+        ClearLog();
+
+        program_->run.LockOwnerName = "PC2";
+        const auto start = clock_.Now();
+        const int32_t folder = folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS");
+
+        ASSERT_NE(folder, 0) << LogText();
+        const auto left = std::max(std::chrono::seconds(0), std::chrono::seconds(120 - c.dead));
+        EXPECT_GE(clock_.Now() - start, left) << LogText();
+        EXPECT_LT(clock_.Now() - start, left + std::chrono::seconds(1)) << LogText();
+        EXPECT_EQ(CountLines("taking its creation over"), 1u) << LogText();
+        ExpectOneFolder(true, name, folder);
+        NextCase();
+    }
+}
+
 // A claim this call waited out and left to anyone, but that another
 // computer took up before this call could, is that computer's creation now:
 // this call waits for it and takes nothing from it, and uses the folder
@@ -660,23 +827,19 @@ TEST_F(FolderClaimTest, ACreationTakenOverWhileItsSaveHungEndsInOneFolder) {
         std::string name;
         const int32_t source = Source(name);
         int32_t takers = 0;
-        // Once this call has looked again under its claim, before its save.
-        When([&, c] {
-                 return OwnClaimTicketed() &&
-                        (!c.underParent || CountLines("Checking for existence of folder \"" + name) >= 2);
-             },
-             [&, c] {
-                 const int32_t own = OwnClaim();
-                 if (c.foundByTaker) {
-                     // The number the DM gives next.
-                     const int32_t next = static_cast<int32_t>(
-                         Count("ARCHIVE", "SELECT MAX(LASTKEY) + 1 FROM DOCSADM.SEQ_PROFILE"));
-                     SetMark(own, "ACTIVITY_DESC = 'Folder from #" + N(source) + " by PC3', DOCNUMBER = " + N(next));
-                     return;
-                 }
-                 DropRivalMark(own);
-                 takers = archive_->CreateFolder(name, Under(c.underParent), false);
-             });
+        // While the DM saves this call's folder.
+        Faults().On(op::kProfileSave).ForLibrary("ARCHIVE").Times(1).Before([&, c] {
+            const int32_t own = OwnClaim();
+            if (c.foundByTaker) {
+                // The number the DM gives next.
+                const int32_t next =
+                    static_cast<int32_t>(Count("ARCHIVE", "SELECT MAX(LASTKEY) + 1 FROM DOCSADM.SEQ_PROFILE"));
+                SetMark(own, "ACTIVITY_DESC = 'Folder from #" + N(source) + " by PC3', DOCNUMBER = " + N(next));
+                return;
+            }
+            DropRivalMark(own);
+            takers = archive_->CreateFolder(name, Under(c.underParent), false);
+        });
 
         const int32_t folder = folders_->CreateFolder(name, Under(c.underParent), false, "ARCHIVE", source, "DOCS");
 
@@ -913,8 +1076,8 @@ TEST_F(FolderClaimTest, AClaimWithoutItsTicketIsWaitedForOnlyUpToTheLimit) {
     ExpectOneFolder(true, name, folder);
 }
 
-// Each claim without its ticket is waited for from the moment it was first
-// seen: PC3's, written just before the limit for PC1's dead one runs out and
+// Each claim without its ticket is waited for from its own last sign of
+// life: PC3's, written just before the limit for PC1's dead one runs out and
 // slow to get its ticket, is not taken for dead with PC1's. Its ticket
 // comes after this call's, so this call makes the folder.
 TEST_F(FolderClaimTest, AClaimWithoutItsTicketIsWaitedForFromWhenItWasSeen) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,15 +70,24 @@ public:
     void Tool(const std::vector<std::string>& args) { RunDmsite(args); }
 
     // Starts `dorvane <switches>` without a display under the computer name,
-    // with the settings and temporary folders of `own`.
-    pid_t Start(const std::string& own, const std::string& computerName, const std::vector<std::string>& switches) {
-        const ProcessOptions options = UnattendedOptions(Dir(), Own(own), computerName);
+    // with the settings and temporary folders of `own` and the further
+    // environment given.
+    pid_t Start(const std::string& own, const std::string& computerName, const std::vector<std::string>& switches,
+                const std::map<std::string, std::string>& env = {}) {
+        ProcessOptions options = UnattendedOptions(Dir(), Own(own), computerName);
+        for (const auto& [name, value] : env) options.env[name] = value;
         std::vector<std::string> argv = {DORVANE_PATH};
         argv.insert(argv.end(), switches.begin(), switches.end());
         return StartProcess(argv, options);
     }
 
     std::string StandardError(const std::string& own) const { return Slurp(Own(own) / "stderr.txt"); }
+
+    // The settings `own` starts with, as registry.ini text.
+    void Settings(const std::string& own, const std::string& ini) {
+        std::filesystem::create_directories(Own(own) / "home");
+        std::ofstream(Own(own) / "home" / "registry.ini") << ini;
+    }
 
     // Every log file the program wrote for `own`.
     std::string Log(const std::string& own) const {
