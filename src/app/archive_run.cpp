@@ -124,6 +124,9 @@ void ArchiveRun::Button_Go_Click() {
     RunSucceeded = RunFailed = RunFilingFailures = 0;
     uncheckedForRun_.clear();
     runTargets_.clear();
+    unreachedTargets_.clear();
+    movesKept_.clear();
+    failedDocumentErrorLines_ = 0;
 
     // The run does not start: the source or the choice of targets is unfit.
     auto refuse = [&](const std::string& text) {
@@ -194,7 +197,24 @@ void ArchiveRun::Button_Go_Click() {
             core::HeldCheck quiet(p, w.CheckLogMethod, 0);
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
                 const auto& item = w.LibBox.Item(entry);
-                if (item.checked && Upper(item.text) != Upper(source)) transfer_->TidyTarget(source, item.text);
+                if (!item.checked || Upper(item.text) == Upper(source)) continue;
+                // Every checked target is looked into, queued for or not; one
+                // that cannot be connected is left out of the run, as at its
+                // turn.
+                bool reached = false;
+                core::GoOn(p, "Button_Go_Click", [&] { reached = p.ConnectLibrary(item.text); });
+                if (!reached) {
+                    p.WriteLog("Error: unable to connect to library " + item.text);
+                    Unreached(item.text);
+                    Failed(1);
+                    if (std::find(runTargets_.begin(), runTargets_.end(), item.text) == runTargets_.end()) {
+                        runTargets_.push_back(item.text);
+                    }
+                    w.LibBox.SetChecked(entry, false);
+                    uncheckedForRun_.push_back(entry);
+                    continue;
+                }
+                transfer_->TidyTarget(source, item.text);
             }
         }
 
@@ -383,6 +403,7 @@ ArchiveRun::Turn ArchiveRun::TargetTurn(int entry) {
         p.Separator();
         if (!p.ConnectLibrary(target)) {
             p.WriteLog("Error: unable to connect to library " + target);
+            Unreached(target);
             Failed(1);
             w.LibBox.SetChecked(entry, false);
             uncheckedForRun_.push_back(entry);
@@ -574,6 +595,7 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
     // Which attempt this is decides whether a failure that recurs is left
     // out (core/excused.h).
     const transfer::Attempt attempt{*retries, p.Options().RetryLimit()};
+    const int64_t errorLinesBefore = p.log.ErrorLines;
     int32_t r = transfer_->TransferDocument(source, target, docNumber, attempt);
     auto setState = [&](const char* state) {
         for (int i = 0; i < list.Count(); ++i) {
@@ -593,6 +615,7 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
         const std::string document = "Document #" + std::to_string(docNumber) + " of library " + source;
         p.WriteLog(Cancelled() ? document + " was not archived into library " + target + " - the run was cancelled"
                                : "Error: " + document + " could not be archived into library " + target);
+        failedDocumentErrorLines_ += p.log.ErrorLines - errorLinesBefore;
         queue.EndFailed(source, target, docNumber, run.LockOwnerName);
         setState("Error");
     } else {
@@ -619,6 +642,10 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
         if (transfer_->StepsLeftOut() > 0) Failed(1);
         // An earlier copy that could not make way stands beside the new one.
         if (transfer_->EarlierCopiesKept() > 0) Failed(1);
+        if (transfer_->MoveKeptSource()) {
+            movesKept_[source].insert(docNumber);
+            Failed(1);
+        }
     }
     --DocsRemaining;
     char remaining[16];
@@ -672,12 +699,15 @@ void ArchiveRun::EndOfRun() {
         }
     });
     // Whatever wrote an Error line since the last run ended (the start-up,
-    // for the first run) failed: the status says so too.
+    // for the first run) failed: the status says so too, and so does the
+    // count of errors, which never reads 0 beside an Error line.
     if (p.log.ErrorLines > errorLinesBefore_) Failed(1);
+    const int64_t errors =
+        RunFailed + std::max<int64_t>(0, p.log.ErrorLines - errorLinesBefore_ - failedDocumentErrorLines_);
     errorLinesBefore_ = p.log.ErrorLines;
     std::string summary = "Transfer complete from library " + p.ConnectedLibraryName() + " with " +
                           std::to_string(RunSucceeded) + " document(s) processed successfully and " +
-                          std::to_string(RunFailed) + " error(s) encountered.";
+                          std::to_string(errors) + " error(s) encountered.";
     if (RunFilingFailures > 0) {
         summary += ' ';
         summary += std::to_string(RunFilingFailures) + " folder(s) could not be made or filed into.";
@@ -686,6 +716,7 @@ void ArchiveRun::EndOfRun() {
         summary += ' ';
         summary += std::to_string(run.QueueFailures) + " queue statement(s) failed.";
     }
+    summary += Undone();
     w.LabelStatus.SetCaption(summary);
     // A run that processed nothing and met no failure and no warning writes
     // no summary: a scheduler's idle runs leave the log quiet.
@@ -695,7 +726,9 @@ void ArchiveRun::EndOfRun() {
         p.WriteLog(summary);
         p.Separator();
     }
-    if ((RunSucceeded != 0 || RunFailed != 0) && !p.Unattended()) {
+    // A target the run could not reach is told also when nothing was
+    // archived.
+    if ((RunSucceeded != 0 || RunFailed != 0 || !unreachedTargets_.empty()) && !p.Unattended()) {
         p.ShowMessage(summary, platform::mb::Information, core::AppTitle());
     }
     if (worked && !quiet && rowsCounted) {
@@ -732,6 +765,36 @@ void ArchiveRun::EndOfRun() {
     }
     // Without a display nobody can start another run: the program ends too.
     if (p.Unattended()) p.EndProgram(exitStatus_);
+}
+
+void ArchiveRun::Unreached(const std::string& target) {
+    const auto same = [&](const std::string& t) { return Upper(t) == Upper(target); };
+    if (std::none_of(unreachedTargets_.begin(), unreachedTargets_.end(), same)) unreachedTargets_.push_back(target);
+}
+
+std::string ArchiveRun::Undone() const {
+    std::string text;
+    if (!unreachedTargets_.empty()) {
+        std::string names;
+        for (const auto& target : unreachedTargets_) names += (names.empty() ? "" : ", ") + target;
+        text += unreachedTargets_.size() == 1 ? " Target library " + names + " could not be reached."
+                                              : " Target libraries " + names + " could not be reached.";
+    }
+    // A long run may keep many: the summary names the first of them, and
+    // each has an Error line of its own in the log.
+    constexpr size_t kNamed = 20;
+    for (const auto& [library, documents] : movesKept_) {
+        std::string numbers;
+        size_t named = 0;
+        for (int32_t doc : documents) {
+            if (named++ == kNamed) break;
+            numbers += (numbers.empty() ? "#" : ", #") + std::to_string(doc);
+        }
+        if (documents.size() > kNamed) numbers += " and " + std::to_string(documents.size() - kNamed) + " more";
+        text += documents.size() == 1 ? " Document " + numbers + " is NOT moved and stays in library " + library + "."
+                                      : " Documents " + numbers + " are NOT moved and stay in library " + library + ".";
+    }
+    return text;
 }
 
 bool ArchiveRun::CheckForPause() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ private:
     // them, so that nobody takes them for a dead computer's.
     void RefreshLocks(core::QueueRows& queue, const std::string& target);
     void Failed(int status) { exitStatus_ = std::max(exitStatus_, status); }
+    // A checked target the run could not connect: its summary names it.
+    void Unreached(const std::string& target);
+    // The summary's sentences after its first: what the run left undone.
+    std::string Undone() const;
     // One run per computer name works the site's queue: every run frees the
     // rows left under its name, so a second one would free the first one's.
     // False when another run holds the guard or it cannot be had (said in
@@ -85,8 +90,16 @@ private:
     // Targets unchecked for this run because they could not be connected;
     // their check marks come back at the end so the stored choice stays.
     std::vector<int> uncheckedForRun_;
-    // The targets that had a turn in this run.
+    // The targets that had a turn in this run, or could not be reached: the
+    // rows they leave queued are counted at its end.
     std::vector<std::string> runTargets_;
+    // Checked targets it could not connect, in the order it met them.
+    std::vector<std::string> unreachedTargets_;
+    // Per source library, the documents a Move archived but kept there.
+    std::map<std::string, std::set<int32_t>> movesKept_;
+    // The Error lines written while documents failed: a failed document
+    // counts as one error in the summary, every other Error line as one.
+    int64_t failedDocumentErrorLines_ = 0;
     // Per target, its rows of a STATUS no run takes, as its last turn counted
     // them.
     std::map<std::string, int32_t> unknownStatusRows_;

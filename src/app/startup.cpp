@@ -327,6 +327,12 @@ void DorvaneForm::PlaceLibraries() {
                 }
             }
         }
+        // A blank where a scheduler's command meant a name: the source the
+        // run then takes is the stored one, so that is said as for an
+        // unknown name.
+        if (EmptyLibrarySwitch(run.CommandLine, "/S=")) {
+            p_.WriteLogAndStandardError("Warning: An empty /S= names no library - ignored");
+        }
         if (!source.empty()) {
             for (const auto& name : names) {
                 if (Upper(name) == source.front()) {

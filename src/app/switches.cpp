@@ -4,6 +4,7 @@
 
 #include "core/command_switches.h"
 #include "core/program.h"
+#include "core/text.h"
 #include "forms/main_window.h"
 
 namespace app {
@@ -112,6 +113,13 @@ void ApplyLateSwitches(const std::string& cl, forms::Dorvane& w) {
 
 std::vector<std::string> LibrarySwitchValues(const std::string& commandLine, const std::string& sw) {
     return core::ReadSwitches(commandLine, core::CommandLineSwitches()).Values(sw);
+}
+
+bool EmptyLibrarySwitch(const std::string& commandLine, const std::string& sw) {
+    const auto list = core::ReadSwitches(commandLine, core::CommandLineSwitches());
+    const std::string name = core::Upper(sw);
+    return std::any_of(list.switches.begin(), list.switches.end(),
+                       [&](const core::Switch& s) { return s.name == name && s.value.empty(); });
 }
 
 }  // namespace app

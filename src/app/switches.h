@@ -36,6 +36,8 @@ void ApplyLateSwitches(const std::string& commandLine, forms::Dorvane& window);
 // runs to the next switch with the blanks around it removed, so
 // "/T=MY LIBRARY /G" names "MY LIBRARY".
 std::vector<std::string> LibrarySwitchValues(const std::string& commandLine, const std::string& sw);
+// Whether "/S=" or "/T=" stands with no name before the next switch.
+bool EmptyLibrarySwitch(const std::string& commandLine, const std::string& sw);
 
 // Makes sure the Copy, Move, Transfer group holds a choice: Copy when none.
 void KeepOneChoice(forms::Dorvane& window);

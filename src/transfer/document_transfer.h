@@ -46,6 +46,9 @@ public:
     // The earlier copies of the last document that could not make way for
     // its new copy: the target holds two copies of it; the run fails for them.
     virtual int32_t EarlierCopiesKept() const { return 0; }
+    // Whether the last document was a Move whose source stays, recorded as
+    // copied, as its copy lacks something of it; the run names it.
+    virtual bool MoveKeptSource() const { return false; }
 };
 
 }  // namespace transfer

@@ -74,6 +74,7 @@ bool DocumentTransfer::LostVersionsLeftOut() const {
 bool DocumentTransfer::LeftOutSomething() const { return v_.StepsLeftOut > 0; }
 
 bool DocumentTransfer::KeepMovedSource() {
+    v_.MoveKeptSource = true;
     p_.WriteLog("Document #" + Num(v_.DocNumber) + " was NOT removed from library " + v_.SourceLibrary);
     p_.Separator();
     return RecordMoveAs(false);

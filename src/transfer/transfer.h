@@ -70,6 +70,7 @@ public:
     void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) override;
     int32_t StepsLeftOut() const override { return v_.StepsLeftOut; }
     int32_t EarlierCopiesKept() const override { return v_.EarlierCopiesKept; }
+    bool MoveKeptSource() const override { return v_.MoveKeptSource; }
 
 private:
     // ---- Driver (transfer_driver.cpp) ------------------------------------------

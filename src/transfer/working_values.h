@@ -161,6 +161,8 @@ struct TransferValues {
     // Earlier copies in the target that could not be removed for the new
     // one: each stands beside it, a second copy of the document.
     int32_t EarlierCopiesKept = 0;
+    // A Move that keeps its source, as its copy lacks something of it.
+    bool MoveKeptSource = false;
 
     // Source reading.
     std::vector<ProfileColumnValue> ColumnValues;  // 1-based; entry 0 unused

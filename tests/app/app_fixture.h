@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ public:
         lastFilingFailures = notFiled == filingFailures.end() ? 0 : notFiled->second;
         auto leftOut = stepsLeftOut.find(docNumber);
         lastStepsLeftOut = leftOut == stepsLeftOut.end() ? 0 : leftOut->second;
+        lastMoveKeptSource = movesKept.count(docNumber) > 0;
         auto it = results.find(docNumber);
         return it == results.end() ? docNumber : it->second;
     }
     int32_t FilingFailures() const override { return lastFilingFailures; }
     int32_t StepsLeftOut() const override { return lastStepsLeftOut; }
+    bool MoveKeptSource() const override { return lastMoveKeptSource; }
     void TidyTarget(const std::string& source, const std::string& target) override {
         if (tidy) tidy(source, target);
     }
@@ -55,6 +58,8 @@ public:
     int32_t lastFilingFailures = 0;
     std::map<int32_t, int32_t> stepsLeftOut;  // document -> steps its copy went without
     int32_t lastStepsLeftOut = 0;
+    std::set<int32_t> movesKept;  // documents whose Move keeps their source
+    bool lastMoveKeptSource = false;
     std::function<void(int32_t)> during;
     std::function<void(const std::string&, const std::string&)> tidy;  // at the run's start, per target
     std::vector<TransferCall> calls;

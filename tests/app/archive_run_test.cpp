@@ -31,6 +31,13 @@ protected:
         for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text == "ARCHIVE");
     }
     void Go() { form_->Button_Go_Click(); }
+    // The site as it was for the next case of a table: nothing queued, a
+    // fresh transfer script, an empty log.
+    void NextCase() {
+        site_.Sql("DOCS", "DELETE FROM DOCSADM.NEEDS_ARCHIVING");
+        transfer_ = app_testing::ScriptedTransfer{};
+        ClearLog();
+    }
 };
 
 // What a library answers to a statement its database refuses.
@@ -1180,6 +1187,163 @@ TEST_F(ArchiveRunTest, TheSummaryCountsTheRowsTheRunLeavesQueued) {
     EXPECT_EQ(CountLines("2 queued row(s) for the run's target libraries remain in library DOCS."), 1u) << LogText();
 }
 
+// The summary names each checked target the run could not reach, in the
+// window's box and in the log, whether or not anything was queued for it,
+// and also when nothing could be archived at all.
+TEST_F(ArchiveRunTest, TheSummaryNamesTheTargetsTheRunCouldNotReach) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> checked;
+        std::vector<std::string> offline;
+        std::vector<int32_t> queuedForArchive2;
+        int archived;
+        std::string undone;
+    };
+    const Case cases[] = {
+        {"NothingQueuedForIt", {"ARCHIVE", "Archive2"}, {"Archive2"}, {}, 2,
+         " Target library Archive2 could not be reached."},
+        {"RowsQueuedForIt", {"ARCHIVE", "Archive2"}, {"Archive2"}, {3}, 2,
+         " Target library Archive2 could not be reached."},
+        {"TheOnlyTarget", {"Archive2"}, {"Archive2"}, {3}, 0, " Target library Archive2 could not be reached."},
+        {"Both", {"ARCHIVE", "Archive2"}, {"ARCHIVE", "Archive2"}, {3}, 0,
+         " Target libraries ARCHIVE, Archive2 could not be reached."},
+    };
+    Describe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Queue("DOCS", "ARCHIVE", {1, 2});
+        if (!c.queuedForArchive2.empty()) Queue("DOCS", "Archive2", c.queuedForArchive2);
+        OpenApp();
+        ASSERT_TRUE(Load());
+        auto& box = window_->LibBox;
+        for (int i = 0; i < box.Count(); ++i) {
+            const auto& text = box.Item(i).text;
+            box.SetChecked(i, std::find(c.checked.begin(), c.checked.end(), text) != c.checked.end());
+        }
+        for (const auto& library : c.offline) {
+            emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary(library).Raise(-1, "DM", "offline");
+        }
+        ui_.ClearMessages();
+        Go();
+        EXPECT_EQ(static_cast<int>(transfer_.calls.size()), c.archived);
+        // Each Error line the failed connections wrote is an error.
+        const int64_t errors = program_->log.ErrorLines;
+        EXPECT_GT(errors, 0);
+        const std::string summary = "Transfer complete from library DOCS with " + std::to_string(c.archived) +
+                                    " document(s) processed successfully and " + std::to_string(errors) +
+                                    " error(s) encountered." + c.undone;
+        ASSERT_FALSE(ui_.Messages().empty());
+        EXPECT_EQ(ui_.Messages().back().prompt, summary);
+        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+        NextCase();
+    }
+}
+
+// A Move whose copy lacks something of its source keeps the source: the
+// summary names each such document by its number, beside the counts, and
+// the Error line each wrote counts as an error. A document that failed
+// after all is told as a failure only.
+TEST_F(ArchiveRunTest, TheSummaryNamesTheDocumentsAMoveKeptInTheirSource) {
+    struct Case {
+        const char* name;
+        int32_t queued;
+        std::set<int32_t> kept;
+        std::map<int32_t, int32_t> results;
+        std::string counts;
+        std::string undone;
+    };
+    const Case cases[] = {
+        {"One", 2, {2}, {}, "2 document(s) processed successfully and 1 error(s)",
+         " Document #2 is NOT moved and stays in library DOCS."},
+        {"Two", 3, {1, 3}, {}, "3 document(s) processed successfully and 2 error(s)",
+         " Documents #1, #3 are NOT moved and stay in library DOCS."},
+        {"ManyNamedInPart", 23, {}, {}, "23 document(s) processed successfully and 23 error(s)",
+         " Documents #1, #2, #3, #4, #5, #6, #7, #8, #9, #10, #11, #12, #13, #14, #15, #16, #17, #18, #19, #20 and 3 "
+         "more are NOT moved and stay in library DOCS."},
+        {"FailedAfterAll", 2, {2}, {{2, 0}}, "1 document(s) processed successfully and 1 error(s)", ""},
+    };
+    Describe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> numbers;
+        for (int32_t n = 1; n <= c.queued; ++n) numbers.push_back(n);
+        Queue("DOCS", "ARCHIVE", numbers);
+        StartWithTarget();
+        window_->OptionMove.Select();
+        transfer_.movesKept = c.kept.empty() ? std::set<int32_t>(numbers.begin(), numbers.end()) : c.kept;
+        transfer_.results = c.results;
+        transfer_.during = [this](int32_t n) {
+            if (transfer_.movesKept.count(n) == 0) return;
+            program_->WriteLog("Error: Document #" + std::to_string(n) + " is NOT moved and stays in library DOCS: "
+                               "its copy #" + std::to_string(n) + " in library ARCHIVE lacks its folder(s) \"ACME\"");
+        };
+        ui_.ClearMessages();
+        Go();
+        const std::string summary =
+            "Transfer complete from library DOCS with " + c.counts + " encountered." + c.undone;
+        ASSERT_FALSE(ui_.Messages().empty());
+        EXPECT_EQ(ui_.Messages().back().prompt, summary);
+        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+        NextCase();
+    }
+}
+
+// The errors the summary counts are its failed documents, each once
+// whatever it wrote, and every other Error line: a summary that says 0
+// comes only from a run that wrote none.
+TEST_F(ArchiveRunTest, TheSummaryCountsEveryErrorLineOutsideTheFailedDocuments) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"Clean", [] {}, "2 document(s) processed successfully and 0 error(s) encountered."},
+        {"AFailedDocumentCountsOnce",
+         [this] {
+             transfer_.results = {{2, 0}};
+             transfer_.during = [this](int32_t n) {
+                 if (n != 2) return;
+                 program_->WriteLog("Error: Library ARCHIVE refused: INSERT");
+                 program_->WriteLog("Error: Document transfer unsuccessful - rolling back");
+             };
+         },
+         "1 document(s) processed successfully and 1 error(s) encountered."},
+        {"AnArchivedDocumentsErrorLines",
+         [this] {
+             transfer_.filingFailures = {{1, 2}};
+             transfer_.during = [this](int32_t n) {
+                 if (n != 1) return;
+                 program_->WriteLog("Error: Folder \"A\" could not be made or filed into in library ARCHIVE");
+                 program_->WriteLog("Error: Folder \"B\" could not be made or filed into in library ARCHIVE");
+             };
+         },
+         "2 document(s) processed successfully and 2 error(s) encountered. 2 folder(s) could not be made or filed "
+         "into."},
+        {"AnErrorLineOutsideAnyDocument",
+         [this] {
+             transfer_.tidy = [this](const std::string&, const std::string&) {
+                 program_->WriteLog("Error: Library ARCHIVE refused: SELECT");
+             };
+         },
+         "2 document(s) processed successfully and 1 error(s) encountered."},
+    };
+    Describe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Queue("DOCS", "ARCHIVE", {1, 2});
+        StartWithTarget();
+        c.arrange();
+        ui_.ClearMessages();
+        Go();
+        const std::string summary = "Transfer complete from library DOCS with " + c.summary;
+        ASSERT_FALSE(ui_.Messages().empty());
+        EXPECT_EQ(ui_.Messages().back().prompt, summary);
+        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+        NextCase();
+    }
+}
+
 // A document archived whose queue row cannot be deleted: the run says so
 // and fails; the row stays queued, not locked, so the next run finds the
 // document done and ends it.
@@ -1198,7 +1362,7 @@ TEST_F(ArchiveRunTest, ARowWhoseDeleteIsRefusedStaysForTheNextRun) {
     EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 1), "0//0");
     EXPECT_EQ(QueueState("DOCS", "ARCHIVE", 2), "gone");
-    EXPECT_EQ(CountLines("Transfer complete from library DOCS with 2 document(s) processed successfully and 0 error(s) "
+    EXPECT_EQ(CountLines("Transfer complete from library DOCS with 2 document(s) processed successfully and 1 error(s) "
                          "encountered. 1 queue statement(s) failed."),
               1u)
         << LogText();
@@ -1313,7 +1477,10 @@ TEST_F(ArchiveRunTest, AnIdleRunWritesItsSummaryOnlyWhenItMetSomething) {
                  .OnCall(1)
                  .FailStatement(50001, kRefusal);
          },
-         1, {idle + " 1 queue statement(s) failed.", "1 queued row(s) for the run's target libraries remain in library DOCS."}},
+         1,
+         {"Transfer complete from library DOCS with 0 document(s) processed successfully and 1 error(s) encountered. 1 "
+          "queue statement(s) failed.",
+          "1 queued row(s) for the run's target libraries remain in library DOCS."}},
         {"PauseTimerWarning",
          [this] {
              Queue("DOCS", "ARCHIVE", {1});

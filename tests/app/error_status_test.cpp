@@ -243,4 +243,36 @@ TEST_F(ErrorStatusTest, TheLineOfAnEarlierCopyThatStaysNamesBothCopies) {
         << LogText();
 }
 
+// A Move whose copy could not be filed into its folders (ARCHIVE may make
+// no root folder, and document 6 lies under "Clients") keeps its source:
+// the window's box and the log's summary name the document, and count the
+// Error lines that told of it.
+TEST_F(ErrorStatusTest, TheSummaryOfAMoveThatKeptItsSourceNamesIt) {
+    EditSiteFile([](dmsim::SiteSpec& spec) {
+        for (auto& [name, value] : spec.Find("ARCHIVE")->properties) {
+            if (name == "User.ManageRootFolders") value = dm::Variant(false);
+        }
+    });
+    OpenApp("/S=DOCS /T=ARCHIVE /P /M");
+    registry_->SaveSetting(core::kProductName, "General", "Library ARCHIVE2", "0");
+    form_->Run().SetTransfer(&app_->transfer);
+    ASSERT_TRUE(Load());
+    ui_.ClearMessages();
+    form_->Button_Go_Click();
+    EXPECT_EQ(Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = 6"), 1);
+    EXPECT_EQ(Lines("Error:", "Document #6 is NOT moved and stays in library DOCS"), 1u) << LogText();
+    ASSERT_FALSE(ui_.Messages().empty());
+    const std::string summary = ui_.Messages().back().prompt;
+    const std::string errors = std::to_string(Lines("Error:", ""));
+    EXPECT_EQ(summary.rfind("Transfer complete from library DOCS with 1 document(s) processed successfully and " +
+                                errors + " error(s) encountered. ",
+                            0),
+              0u)
+        << summary;
+    const std::string kept = " Document #6 is NOT moved and stays in library DOCS.";
+    ASSERT_GE(summary.size(), kept.size());
+    EXPECT_EQ(summary.substr(summary.size() - kept.size()), kept) << summary;
+    EXPECT_EQ(CountLines(summary), 1u) << LogText();
+}
+
 }  // namespace

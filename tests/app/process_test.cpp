@@ -557,6 +557,14 @@ TEST_P(MissingLibraryFile, IsALibraryTheRunCannotConnect) {
         EXPECT_NE(e.path().filename().string().rfind(file.filename().string(), 0), 0u) << e.path() << " was made";
     }
     EXPECT_EQ(LeftOpen(), std::vector<std::string>{});
+    // The summary of a run that went on without a target names it.
+    if (c.status == 1) {
+        EXPECT_NE(Log().find(" error(s) encountered. Target library " + std::string(c.library) +
+                             " could not be reached."),
+                  std::string::npos)
+            << Log();
+        EXPECT_EQ(Log().find(" and 0 error(s)"), std::string::npos) << Log();
+    }
 
     fs::rename(away, file);
     EXPECT_EQ(Sql("DOCS", "SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING WHERE STATUS = 0 AND RETRY_COUNT = 0"),

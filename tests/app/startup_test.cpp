@@ -207,6 +207,35 @@ TEST_F(StartupTest, UnknownLibrariesAreNamedOnTheLogAndStandardError) {
     EXPECT_TRUE(window_->LibBox.Item(1).checked);
 }
 
+// An empty /S= (a blank where a script meant a name) names no library: it
+// is said as an unknown name is, and the source stays the stored one (else
+// the DM's current library), unless a later /S= names one.
+TEST_F(StartupTest, AnEmptySourceSwitchIsNamedAndChangesNothing) {
+    const struct {
+        const char* commandLine;
+        const char* stored;  // the stored source; "" for none
+        const char* source;
+    } cases[] = {
+        {"/S=", "ARCHIVE", "ARCHIVE"},
+        {"/S= /T=ARCHIVE", "", "DOCS"},
+        {"/T=DOCS /S=", "ARCHIVE", "ARCHIVE"},
+        {"/S= /S=archive", "", "ARCHIVE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        OpenApp(c.commandLine);
+        if (*c.stored) registry_->SaveSetting(core::kProductName, "General", "SourceLibrary", c.stored);
+        ClearLog();
+        ASSERT_TRUE(Load());
+        const std::string warning = "Warning: An empty /S= names no library - ignored";
+        EXPECT_EQ(system_->standardError, std::vector<std::string>{warning});
+        EXPECT_EQ(CountLines(warning), 1u) << LogText();
+        EXPECT_EQ(window_->SourceLibraryCombo.Text(), c.source);
+        EXPECT_EQ(program_->ConnectedLibraryName(), c.source);
+        registry_->SaveSetting(core::kProductName, "General", "SourceLibrary", "");
+    }
+}
+
 TEST_F(StartupTest, WithoutADisplayAnIniFileWithGAndXRunsWithoutWaiting) {
     Queue("DOCS", "ARCHIVE", {1});
     OpenApp();

@@ -124,6 +124,8 @@ TEST_F(WhatStandsTest, AMoveRemovesItsSourceOnlyWhenTheCopyThatStandsHoldsAllOfI
         const std::string lacks =
             c.lacks == "RELATION" ? "its relation(s) to document(s) #" + to_string(other_) + " of library DOCS" : c.lacks;
         EXPECT_EQ(Exists("DOCS", doc), !lacks.empty()) << LogText();
+        // The run names the documents a Move kept in its summary.
+        EXPECT_EQ(transfer_->MoveKeptSource(), !lacks.empty());
         EXPECT_EQ(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
                          to_string(copy) + " in library ARCHIVE lacks " + lacks),
                   !lacks.empty())
@@ -185,6 +187,7 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
 
         ASSERT_GT(copy, 0) << LogText();
         EXPECT_TRUE(Exists("DOCS", doc));
+        EXPECT_TRUE(transfer_->MoveKeptSource());
         EXPECT_TRUE(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
                            to_string(copy) + " in library ARCHIVE lacks its folder(s) \"CLIENTS\\ACME\""))
             << LogText();
