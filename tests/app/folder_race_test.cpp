@@ -378,7 +378,9 @@ TEST_P(DeadClaimRaceTest, EachFolderOnceWhoeverWaitsForWhom) {
                                      Occurrences(logs, "Computer RACE2 has not finished");
         liveTakeOvers += static_cast<int>(liveTakenOver);
         // Only a computer that stood still past the limit is taken for dead.
-        if (c.together != Together::OneStopped) EXPECT_EQ(liveTakenOver, 0u) << logs;
+        if (c.together != Together::OneStopped) {
+            EXPECT_EQ(liveTakenOver, 0u) << logs;
+        }
         const auto breaches = Breaches(site, race.queued, filed, race.folder, watch);
         for (const auto& breach : breaches) {
             ADD_FAILURE() << breach;

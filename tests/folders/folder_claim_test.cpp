@@ -102,13 +102,23 @@ class FolderClaimTest : public FoldersTest {
 protected:
     std::string N(int64_t n) { return std::to_string(n); }
 
-    // The next creation is PC1's, killed once the DM has made the folder:
-    // nothing it would write after that point is written.
-    void KillPc1OnceTheFolderIsMade() {
+    // The next creation is PC1's, killed at `stage`: before its claim's
+    // ticket ("ticket"), at the DM's save of the folder's profile
+    // ("profile") or once the DM has made the folder ("folder"). Nothing it
+    // would write after that point is written.
+    void KillPc1At(const std::string& stage) {
         program_->run.LockOwnerName = "PC1";
-        Faults().On(op::kFolderSave).Raise(-2147217900, "DOCSObjects", "Killed");
-        Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC")
-            .FailStatement(1205, "Killed");
+        auto killedBy = [&](const char* statement) {
+            Faults().On(op::kSqlExecute).ForStatement(statement).FailStatement(1205, "Killed");
+        };
+        if (stage == "ticket") {
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES");
+            killedBy("DELETE FROM DOCSADM.ACTIVITYLOG");
+        } else {
+            Faults().On(stage == "profile" ? op::kProfileSave : op::kFolderSave)
+                .Raise(-2147217900, "DOCSObjects", "Killed");
+            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC");
+        }
     }
 
     void SetUp() override {
@@ -521,7 +531,7 @@ TEST_F(FolderClaimTest, OneComputerTakesADeadClaimOverAndTheOtherWaitsForIt) {
         const int32_t source = Source(name);
         const std::string quoted = "\"" + name + "\"";
 
-        KillPc1OnceTheFolderIsMade();
+        KillPc1At("folder");
         folders_->CreateFolder(name, 0, true, "ARCHIVE", source, "DOCS");
         Faults().Clear();
         program_->run.LockOwnerName = "PC2";
@@ -726,18 +736,7 @@ TEST_F(FolderClaimTest, AClaimIsWaitedForOnlyUntilItsLimitRunsOut) {
         std::string name;
         const int32_t source = Source(name);
 
-        program_->run.LockOwnerName = "PC1";
-        auto killedBy = [&](const char* statement) {
-            Faults().On(op::kSqlExecute).ForStatement(statement).FailStatement(1205, "Killed");
-        };
-        if (stage == "ticket") {
-            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES");
-            killedBy("DELETE FROM DOCSADM.ACTIVITYLOG");
-        } else {
-            Faults().On(stage == "profile" ? op::kProfileSave : op::kFolderSave)
-                .Raise(-2147217900, "DOCSObjects", "Killed");
-            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC");
-        }
+        KillPc1At(stage);
         EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
         Faults().Clear();
         ASSERT_EQ(Marks(), 1);
@@ -766,7 +765,7 @@ TEST_F(FolderClaimTest, AClaimWaitedOutThatAnotherComputerTookUpFirstIsWaitedFor
     std::string name;
     const int32_t source = Source(name);
     const std::string quoted = "\"" + name + "\"";
-    KillPc1OnceTheFolderIsMade();
+    KillPc1At("folder");
     EXPECT_EQ(folders_->CreateFolder(name, parent_, false, "ARCHIVE", source, "DOCS"), 0);
     Faults().Clear();
     ASSERT_EQ(Marks(), 1);
@@ -896,18 +895,7 @@ TEST_F(FolderClaimTest, ADeadComputersClaimHoldsUpOnlyItsOwnFolderAndOnlyOnce) {
 
         // Computer PC1, killed: nothing it would write after that point is
         // written.
-        program_->run.LockOwnerName = "PC1";
-        auto killedBy = [&](const char* statement) {
-            Faults().On(op::kSqlExecute).ForStatement(statement).FailStatement(1205, "Killed");
-        };
-        if (stage == "ticket") {
-            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET KEYSTROKES");
-            killedBy("DELETE FROM DOCSADM.ACTIVITYLOG");
-        } else {
-            Faults().On(stage == "profile" ? op::kProfileSave : op::kFolderSave)
-                .Raise(-2147217900, "DOCSObjects", "Killed");
-            killedBy("UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_DESC");
-        }
+        KillPc1At(stage);
         EXPECT_EQ(folders_->CreateFolder(name, under, false, "ARCHIVE", source, "DOCS"), 0);
         Faults().Clear();
         ASSERT_EQ(Marks(), 1);

@@ -31,6 +31,33 @@ protected:
         return archive_->Create(spec);
     }
 
+    // A copy of the source in ARCHIVE cut in its first-version fix-up: the
+    // placeholder version is gone and the second version is the first by
+    // its row. Answers the copy, that version's file and the name the fix-up
+    // gives it.
+    struct Promoted {
+        int32_t copy;
+        fs::path file;
+        std::string renamed;
+    };
+    Promoted PromoteSecondVersion(int32_t source) {
+        dmsim::DocumentSpec spec;
+        spec.name = "Lease";
+        spec.versions = {dmsim::Version("placeholder"), dmsim::Version("first draft")};
+        const int32_t partial = MarkThenMake(source, [&] { return archive_->Create(spec); });
+        const auto files = FilePaths("ARCHIVE", partial);
+        const std::string n = to_string(partial);
+        Sql("ARCHIVE", "DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = " + n +
+                           " AND VERSION_ID = (SELECT MIN(VERSION_ID) FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + n +
+                           ")");
+        Sql("ARCHIVE", "DELETE FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION = 1");
+        fs::remove(files[0]);
+        const std::string name = fs::path(files[1]).filename().string();
+        auto renamed = removal::FirstVersionFileName(name);
+        EXPECT_TRUE(renamed && *renamed != name);
+        return {partial, fs::path(files[1]), renamed.value_or(name)};
+    }
+
     // The files of ARCHIVE's storage that no component row names, and the
     // component rows that name no file.
     std::pair<std::set<std::string>, std::set<std::string>> StrayFilesAndRows() {
@@ -80,7 +107,7 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
         {"killed between the save and the numbering",
          [this](int32_t source) {
              // Someone's document of the same name made before the run is
-             // no leftover of i
+             // no leftover of it.
              const int32_t older = MakePartialCopy();
              MarkArrival(source, 0);
              MakePartialCopy();
@@ -98,21 +125,8 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
          [this](int32_t source) {
              // The placeholder is gone, the second version's file carries
              // the first version's name, its row the old one.
-             dmsim::DocumentSpec spec;
-             spec.name = "Lease";
-             spec.versions = {dmsim::Version("placeholder"), dmsim::Version("first draft")};
-             const int32_t partial = MarkThenMake(source, [&] { return archive_->Create(spec); });
-             const auto files = FilePaths("ARCHIVE", partial);
-             const std::string n = to_string(partial);
-             Sql("ARCHIVE", "DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = " + n +
-                                " AND VERSION_ID = (SELECT MIN(VERSION_ID) FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " +
-                                n + ")");
-             Sql("ARCHIVE", "DELETE FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION = 1");
-             fs::remove(files[0]);
-             const std::string name = fs::path(files[1]).filename().string();
-             auto renamed = removal::FirstVersionFileName(name);
-             EXPECT_TRUE(renamed && *renamed != name);
-             fs::rename(files[1], fs::path(files[1]).parent_path() / *renamed);
+             const auto cut = PromoteSecondVersion(source);
+             fs::rename(cut.file, cut.file.parent_path() / cut.renamed);
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},
@@ -120,22 +134,10 @@ TEST_F(InterruptedCopiesTest, TheNextTransferLeavesOneCopy) {
          [this](int32_t source) {
              // Killed after the row took the new name, before the old one
              // went: both names are the one file.
-             dmsim::DocumentSpec spec;
-             spec.name = "Lease";
-             spec.versions = {dmsim::Version("placeholder"), dmsim::Version("first draft")};
-             const int32_t partial = MarkThenMake(source, [&] { return archive_->Create(spec); });
-             const auto files = FilePaths("ARCHIVE", partial);
-             const std::string n = to_string(partial);
-             Sql("ARCHIVE", "DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = " + n +
-                                " AND VERSION_ID = (SELECT MIN(VERSION_ID) FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " +
-                                n + ")");
-             Sql("ARCHIVE", "DELETE FROM DOCSADM.VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION = 1");
-             fs::remove(files[0]);
-             const std::string name = fs::path(files[1]).filename().string();
-             auto renamed = removal::FirstVersionFileName(name);
-             EXPECT_TRUE(renamed && *renamed != name);
-             fs::create_hard_link(files[1], fs::path(files[1]).parent_path() / *renamed);
-             Sql("ARCHIVE", "UPDATE DOCSADM.COMPONENTS SET PATH = '" + *renamed + "' WHERE DOCNUMBER = " + n);
+             const auto cut = PromoteSecondVersion(source);
+             fs::create_hard_link(cut.file, cut.file.parent_path() / cut.renamed);
+             Sql("ARCHIVE", "UPDATE DOCSADM.COMPONENTS SET PATH = '" + cut.renamed + "' WHERE DOCNUMBER = " +
+                                to_string(cut.copy));
              return std::set<int32_t>{};
          },
          "left by an interrupted run - removing it"},

@@ -45,6 +45,20 @@ protected:
         return transfer_->TransferDocument("DOCS", "ARCHIVE", doc);
     }
 
+    // A Copy whose queue row the run could not end.
+    void KeepACopysCopy(int32_t doc) {
+        Window().OptionCopy.Select();
+        ASSERT_GT(Keep(doc), 0) << LogText();
+    }
+
+    // A run of the given mode cut short where `library` refuses `statement`
+    // once.
+    void CutShort(forms::OptionButton& mode, const std::string& library, const char* statement, int32_t doc) {
+        mode.Select();
+        RefuseOnce(library, statement);
+        EXPECT_EQ(Keep(doc), 0) << LogText();
+    }
+
     // The source's entries of the given type for the copy.
     int64_t SourceEntries(int32_t doc, int32_t type) {
         return Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + to_string(doc) +
@@ -156,15 +170,10 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
     const Case cases[] = {
         {"a fresh Move", [](int32_t) {}},
         {"a Copy's copy, its queue row not ended, finished by a Move",
-         [this](int32_t doc) {
-             Window().OptionCopy.Select();
-             ASSERT_GT(Keep(doc), 0) << LogText();
-         }},
+         [this](int32_t doc) { KeepACopysCopy(doc); }},
         {"a Move cut short as it turned its entries, finished by a Copy, queued again",
          [this](int32_t doc) {
-             Window().OptionMove.Select();
-             RefuseOnce("DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE");
-             EXPECT_EQ(Keep(doc), 0) << LogText();
+             CutShort(Window().OptionMove, "DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE", doc);
              Faults().Clear();
              Window().OptionCopy.Select();
              ASSERT_GT(Transfer(doc), 0) << LogText();
@@ -213,33 +222,23 @@ TEST_F(WhatStandsTest, ATransferKeepsEveryFilingItsCopyLacksWhicheverPathReaches
         {"a fresh Transfer", [](int32_t) {}},
         {"a Transfer cut short at its source's entry",
          [this](int32_t doc) {
-             Window().OptionTransfer.Select();
-             RefuseOnce("DOCS", "INSERT INTO DOCSADM.ACTIVITYLOG");
-             EXPECT_EQ(Keep(doc), 0) << LogText();
+             CutShort(Window().OptionTransfer, "DOCS", "INSERT INTO DOCSADM.ACTIVITYLOG", doc);
          }},
         {"a Copy's copy, its queue row not ended",
-         [this](int32_t doc) {
-             Window().OptionCopy.Select();
-             ASSERT_GT(Keep(doc), 0) << LogText();
-         }},
+         [this](int32_t doc) { KeepACopysCopy(doc); }},
         {"a Move cut short as it turned the source's entry",
          [this](int32_t doc) {
-             Window().OptionMove.Select();
-             RefuseOnce("DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE");
-             EXPECT_EQ(Keep(doc), 0) << LogText();
+             CutShort(Window().OptionMove, "DOCS", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE", doc);
          }},
         {"a Move cut short as it turned the copy's entry",
          [this](int32_t doc) {
-             Window().OptionMove.Select();
-             RefuseOnce("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE");
-             EXPECT_EQ(Keep(doc), 0) << LogText();
+             CutShort(Window().OptionMove, "ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ACTIVITY_TYPE", doc);
          }},
         // The new copy takes the number of the one it replaces, which the
         // source records as copied.
         {"a Copy's copy, its queue row not ended, the source edited since",
          [this](int32_t doc) {
-             Window().OptionCopy.Select();
-             ASSERT_GT(Keep(doc), 0) << LogText();
+             KeepACopysCopy(doc);
              clock_.Advance(std::chrono::minutes(1));
              Rename(doc, "Lease renamed " + to_string(doc));
          }},
