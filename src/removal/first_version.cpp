@@ -33,21 +33,26 @@ bool RenameComponentRows(core::Program& p, const std::string& number, const std:
     return accepted;
 }
 
-// Whether the document's component rows still name the old file name, read
-// after their renaming ended in a way that does not tell; nothing when they
-// cannot be read.
-std::optional<bool> RowsKeepName(core::Program& p, const std::string& number, const std::string& oldName) {
-    std::optional<bool> keep;
+// Whether any of the document's component rows that `where` picks stand,
+// read after a step on them ended in a way that does not tell (a raised
+// error); nothing when they cannot be read.
+std::optional<bool> ComponentRowsStand(core::Program& p, const std::string& number, const std::string& where) {
+    std::optional<bool> stand;
     try {
-        if (p.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + number +
-                             " AND UPPER(PATH) = '" + core::DoubleApostrophes(core::Upper(oldName)) + "'")) {
-            keep = ColumnNumber(p, 1) > 0;
+        if (p.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + number + " AND " +
+                             where)) {
+            stand = ColumnNumber(p, 1) > 0;
         }
         Release(p);
     } catch (const dm::DmError&) {
         // What was read stands; an error here says nothing of the rows.
     }
-    return keep;
+    return stand;
+}
+
+// Whether the document's component rows still name the old file name.
+std::optional<bool> RowsKeepName(core::Program& p, const std::string& number, const std::string& oldName) {
+    return ComponentRowsStand(p, number, "UPPER(PATH) = '" + core::DoubleApostrophes(core::Upper(oldName)) + "'");
 }
 
 }  // namespace
@@ -86,6 +91,29 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         }
         p.RemoveFile(*rowsRenamed ? second.oldPath : second.newPath, false);
         return true;
+    };
+
+    // The placeholder's files, once its component rows may be gone: they go
+    // as soon as the rows are known gone, however the fix-up ends, so that
+    // no file stays that no row names.
+    struct {
+        bool pending = false;
+        std::string placeholderId;
+        std::vector<std::string> files;
+    } placeholder;
+    auto dropPlaceholderFiles = [&](std::optional<bool> rowsGone) {
+        if (!placeholder.pending) return;
+        if (!rowsGone) {
+            const auto stand = ComponentRowsStand(p, n, "VERSION_ID = " + placeholder.placeholderId);
+            if (stand) rowsGone = !*stand;
+        }
+        // Rows that stand, or may, keep their files.
+        if (!rowsGone || !*rowsGone) return;
+        placeholder.pending = false;
+        p.WriteLog("Removing any empty component files found for Document #" + n);
+        p.Separator();
+        for (const std::string& path : placeholder.files) p.RemoveFile(path, false);
+        p.Separator();
     };
 
     try {
@@ -153,20 +181,24 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.WriteLog("Removing empty version from VERSIONS and COMPONENTS tables");
         p.Separator();
         std::string refusal;
+        placeholder = {!doomed.empty(), placeholderId, doomed};
         for (const std::string& statement :
              {"DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
               "DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
               "DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'"}) {
             const bool accepted = p.RunSQLAccepted(statement);
             if (!accepted) refusal = p.SqlErrorReport();
+            const bool components = statement.find("COMPONENTS") != std::string::npos;
+            if (components) {
+                // Refused, the rows stand with their files.
+                if (accepted) {
+                    dropPlaceholderFiles(true);
+                } else {
+                    placeholder.pending = false;
+                }
+            }
             Release(p);
             if (!accepted) break;
-            if (statement.find("COMPONENTS") != std::string::npos) {
-                p.WriteLog("Removing any empty component files found for Document #" + n);
-                p.Separator();
-                for (const std::string& path : doomed) p.RemoveFile(path, false);
-                p.Separator();
-            }
         }
         if (!refusal.empty()) {
             p.WriteLog("Error: Unable to remove the empty first version of document #" + n + " in library " +
@@ -260,6 +292,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         return true;
     } catch (const dm::DmError& e) {
         fail(e.Number(), e.Source(), e.Description());
+        dropPlaceholderFiles(std::nullopt);
         dropSecondName(std::nullopt);
         return false;
     }

@@ -282,7 +282,8 @@ TEST_F(FirstVersionTest, APlaceholderFileAnotherDocumentNamesIsKept) {
 // placeholder's refused delete fails the fix-up with its file in place, a
 // refused renaming of the rows leaves them on the old name, which stays.
 // A DM error raised once the rows took the new name fails the fix-up, and
-// the old name goes all the same.
+// the old name goes all the same; raised once the placeholder's rows are
+// gone, its file goes too.
 struct FixUpCut {
     const char* name;
     const char* refused;  // the statement refused, "" for none
@@ -341,7 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                false,
                                {{"1", "01!.DOC"}},
-                               "UPDATE DOCSADM.COMPONENTS SET PATH"}),
+                               "UPDATE DOCSADM.COMPONENTS SET PATH"},
+                      FixUpCut{"RaisedOnceThePlaceholderRowsAreGone",
+                               "",
+                               false,
+                               {{"2", "02!.DOC"}},
+                               "DELETE FROM DOCSADM.COMPONENTS"}),
     [](const ::testing::TestParamInfo<FixUpCut>& info) { return std::string(info.param.name); });
 
 // Another document's row names the placeholder's file: in any letter case
