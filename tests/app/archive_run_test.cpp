@@ -31,6 +31,12 @@ protected:
         for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text == "ARCHIVE");
     }
     void Go() { form_->Button_Go_Click(); }
+    // The run's summary, in its last box and once in the log.
+    void ExpectSummary(const std::string& summary) {
+        ASSERT_FALSE(ui_.Messages().empty());
+        EXPECT_EQ(ui_.Messages().back().prompt, summary);
+        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+    }
     // The site as it was for the next case of a table: nothing queued, a
     // fresh transfer script, an empty log.
     void NextCase() {
@@ -1232,9 +1238,7 @@ TEST_F(ArchiveRunTest, TheSummaryNamesTheTargetsTheRunCouldNotReach) {
         const std::string summary = "Transfer complete from library DOCS with " + std::to_string(c.archived) +
                                     " document(s) processed successfully and " + std::to_string(errors) +
                                     " error(s) encountered." + c.undone;
-        ASSERT_FALSE(ui_.Messages().empty());
-        EXPECT_EQ(ui_.Messages().back().prompt, summary);
-        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+        ExpectSummary(summary);
         NextCase();
     }
 }
@@ -1281,9 +1285,7 @@ TEST_F(ArchiveRunTest, TheSummaryNamesTheDocumentsAMoveKeptInTheirSource) {
         Go();
         const std::string summary =
             "Transfer complete from library DOCS with " + c.counts + " encountered." + c.undone;
-        ASSERT_FALSE(ui_.Messages().empty());
-        EXPECT_EQ(ui_.Messages().back().prompt, summary);
-        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+        ExpectSummary(summary);
         NextCase();
     }
 }
@@ -1337,9 +1339,7 @@ TEST_F(ArchiveRunTest, TheSummaryCountsEveryErrorLineOutsideTheFailedDocuments) 
         ui_.ClearMessages();
         Go();
         const std::string summary = "Transfer complete from library DOCS with " + c.summary;
-        ASSERT_FALSE(ui_.Messages().empty());
-        EXPECT_EQ(ui_.Messages().back().prompt, summary);
-        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+        ExpectSummary(summary);
         NextCase();
     }
 }
