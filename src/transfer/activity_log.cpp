@@ -307,8 +307,13 @@ bool DocumentTransfer::RecordAsTransferred() {
                     const std::string& ref, int32_t type, const std::string& text, const std::string& copied,
                     int32_t movedType, const std::string& moved) {
         if (!Connect(library)) return false;
+        // Appended rather than prefixed: GCC 12 takes "'" + a temporary for
+        // an overlapping copy (-Wrestrict).
         auto fitted = [&](const std::string& description) {
-            return "'" + core::DoubleApostrophes(ActivityDescription(p_, description)) + "'";
+            std::string quoted(1, '\'');
+            quoted += core::DoubleApostrophes(ActivityDescription(p_, description));
+            quoted += '\'';
+            return quoted;
         };
         return WriteOrFail("UPDATE [OWNER].ACTIVITYLOG SET ACTIVITY_TYPE = " + Num(type) + ", ACTIVITY_DESC = " +
                                fitted(text) + " WHERE DOCNUMBER = " + doc + " AND REF_DOCUMENT = " + ref +

@@ -520,7 +520,10 @@ std::vector<std::string> RootFolder(TwoComputers& site, const std::string& name)
         auto values = [&](const std::string& what, const std::string& sql) {
             for (auto& r : db.Query(sql).rows) {
                 std::string row = what;
-                for (auto& v : r) row += " " + (dmsim::IsNull(v) ? std::string("NULL") : dmsim::AsText(v));
+                for (auto& v : r) {
+                    row += ' ';
+                    row += dmsim::IsNull(v) ? std::string("NULL") : dmsim::AsText(v);
+                }
                 out.push_back(row);
             }
         };

@@ -384,7 +384,10 @@ protected:
                                                 "NEEDS_ARCHIVING ORDER BY SID, TARGET_LIBRARY, STATUS, RETRY_COUNT")
                                    .rows) {
             std::string text;
-            for (const auto& v : row) text += (text.empty() ? "" : "|") + (dmsim::IsNull(v) ? "NULL" : dmsim::AsText(v));
+            for (const auto& v : row) {
+                if (!text.empty()) text += '|';
+                text += dmsim::IsNull(v) ? "NULL" : dmsim::AsText(v);
+            }
             rows.push_back(text);
         }
         return rows;

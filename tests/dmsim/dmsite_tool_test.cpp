@@ -39,7 +39,10 @@ class DmsiteTool : public ::testing::Test {
 protected:
     Outcome Run(const std::vector<std::string>& args) {
         std::string command = Quote(DMSITE_PATH);
-        for (const auto& a : args) command += " " + Quote(a);
+        for (const auto& a : args) {
+            command += ' ';
+            command += Quote(a);
+        }
         auto out = dir_.path() / "out.txt";
         auto err = dir_.path() / "err.txt";
         command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());

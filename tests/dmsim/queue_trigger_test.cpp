@@ -87,7 +87,10 @@ protected:
                                "FROM DOCSADM.NEEDS_ARCHIVING ORDER BY SID, TARGET_LIBRARY, STATUS");
         for (const auto& r : rows.rows) {
             std::string line;
-            for (size_t c = 0; c < r.size(); ++c) line += (c ? "|" : "") + AsText(r[c]);
+            for (size_t c = 0; c < r.size(); ++c) {
+                if (c) line += '|';
+                line += AsText(r[c]);
+            }
             out.push_back(line);
         }
         return out;

@@ -40,7 +40,10 @@ protected:
         std::vector<std::string> out;
         for (const auto& row : emulator_->Library("DOCS").Query("SELECT * FROM DOCSADM." + table + " ORDER BY rowid").rows) {
             std::string line;
-            for (size_t c = 0; c < row.size(); ++c) line += (c ? "|" : "") + AsText(row[c]);
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (c) line += '|';
+                line += AsText(row[c]);
+            }
             out.push_back(line);
         }
         return out;

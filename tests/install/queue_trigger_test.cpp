@@ -21,7 +21,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 TriggerSelection Rich() {
     TriggerSelection s;
     s.targetSystemId = 7;
-    s.storageCode = "A";
+    s.storageCode.assign(1, 'A');
     s.includeStorageType = true;
     s.criteria = {{Criterion::DocumentTypes, {12, 15}, true},
                   {Criterion::Authors, {3}, false},

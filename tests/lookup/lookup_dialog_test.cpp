@@ -201,7 +201,10 @@ TEST_F(LookupDialogTest, SearchFiltersTheColumnThePickedEntryShows) {
             const auto& list = W().LookupList;
             for (int i = 0; i < list.Count(); ++i) {
                 std::string row;
-                for (size_t k = 0; k < list.Columns().size(); ++k) row += (k ? "|" : "") + list.CellText(i, k);
+                for (size_t k = 0; k < list.Columns().size(); ++k) {
+                    if (k) row += '|';
+                    row += list.CellText(i, k);
+                }
                 rows.push_back(row);
             }
         });

@@ -45,7 +45,10 @@ protected:
         EXPECT_EQ(sql.ErrorCode(), 0) << sql.ErrorText();
         for (int32_t n = sql.RowCount(); n > 0; --n) {
             std::string row;
-            for (int32_t c = 1; c <= sql.ColumnCount(); ++c) row += (c > 1 ? "|" : "") + sql.ColumnValue(c).ToText();
+            for (int32_t c = 1; c <= sql.ColumnCount(); ++c) {
+                if (c > 1) row += '|';
+                row += sql.ColumnValue(c).ToText();
+            }
             rows.push_back(row);
             sql.NextRow();
         }
@@ -57,7 +60,10 @@ protected:
         program_->RunSQL(statement);
         auto& sql = *program_->session.PcdSql;
         std::string names;
-        for (int32_t c = 1; c <= sql.ColumnCount(); ++c) names += (c > 1 ? "|" : "") + sql.ColumnName(c);
+        for (int32_t c = 1; c <= sql.ColumnCount(); ++c) {
+            if (c > 1) names += '|';
+            names += sql.ColumnName(c);
+        }
         sql.ReleaseResults();
         return names;
     }

@@ -18,7 +18,10 @@ protected:
         std::vector<std::string> out;
         for (int i = 0; i < list.Count(); ++i) {
             std::string row;
-            for (int c = 0; c < 5; ++c) row += (c ? "|" : "") + list.CellText(i, c);
+            for (int c = 0; c < 5; ++c) {
+                if (c) row += '|';
+                row += list.CellText(i, c);
+            }
             out.push_back(row);
         }
         return out;

@@ -163,7 +163,7 @@ TEST_F(FirstVersionTest, AnAttachmentTakesItsOwnActivityRowsAlong) {
 TEST_F(FirstVersionTest, TheLowestVersionByNumberIsPromoted) {
     StartProgram();
     std::vector<dmsim::VersionSpec> versions = {dmsim::Version("empty")};
-    for (int v = 2; v <= 10; ++v) versions.push_back(dmsim::Version("v" + std::to_string(v)));
+    for (int v = 2; v <= 10; ++v) versions.push_back(dmsim::Version(std::string(1, 'v').append(std::to_string(v))));
     const int32_t doc = Document(*docs_, "Lease", versions);
 
     EXPECT_TRUE(removal_->ChangeFirstVersion(doc, ""));

@@ -129,7 +129,9 @@ public:
             dmsim::LibraryDb db(library, site_, nullptr);
             Names& n = all[library.name];
             for (auto& r : db.Query("SELECT DOCNUMBER, SYSTEM_ID, DOCNAME FROM DOCSADM.PROFILE").rows) {
-                const std::string name = "'" + snapshot_detail::Text(r[2]) + "'";
+                std::string name(1, '\'');
+                name += snapshot_detail::Text(r[2]);
+                name += '\'';
                 n.docs[dmsim::AsInt(r[0])] = name;
                 n.things[dmsim::AsInt(r[1])] = name;
             }
