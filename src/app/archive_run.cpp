@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "app/dorvane_form.h"
 #include "app/switches.h"
@@ -115,6 +116,7 @@ void ArchiveRun::Button_Go_Click() {
         w.TextBatchSize.SetText(saved_.batchSize);
         w.CheckLoop.SetValue(saved_.loop);
         w.CheckDisplayErrors.SetValue(saved_.displayErrors);
+        PutBackLeftOut();
     };
     if (unattended) {
         w.CheckLoop.SetValue(0);
@@ -122,7 +124,21 @@ void ArchiveRun::Button_Go_Click() {
     }
     DocsSucceeded = DocsFailed = DocsRemaining = 0;
     RunSucceeded = RunFailed = RunFilingFailures = 0;
-    uncheckedForRun_.clear();
+    leftOut_.clear();
+    if (libBoxWatch_ == 0) {
+        // A left-out target the user checks by hand is the user's choice.
+        libBoxWatch_ = w.LibBox.changed.Connect([this, &box = w.LibBox] {
+            if (settingChecks_) return;
+            leftOut_.erase(std::remove_if(leftOut_.begin(), leftOut_.end(),
+                                          [&](const std::string& name) {
+                                              const auto& items = box.Items();
+                                              return std::any_of(items.begin(), items.end(), [&](const auto& i) {
+                                                  return i.text == name && i.checked;
+                                              });
+                                          }),
+                           leftOut_.end());
+        });
+    }
     runTargets_.clear();
     unreachedTargets_.clear();
     movesKept_.clear();
@@ -196,7 +212,7 @@ void ArchiveRun::Button_Go_Click() {
             if (source.empty()) source = run.SourceLibraryName;
             core::HeldCheck quiet(p, w.CheckLogMethod, 0);
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
-                const auto& item = w.LibBox.Item(entry);
+                const forms::ListItem item = w.LibBox.Item(entry);
                 if (!item.checked || Upper(item.text) == Upper(source)) continue;
                 // Every checked target is looked into, queued for or not; one
                 // that cannot be connected is left out of the run, as at its
@@ -204,14 +220,7 @@ void ArchiveRun::Button_Go_Click() {
                 bool reached = false;
                 core::GoOn(p, "Button_Go_Click", [&] { reached = p.ConnectLibrary(item.text); });
                 if (!reached) {
-                    p.WriteLog("Error: unable to connect to library " + item.text);
-                    Unreached(item.text);
-                    Failed(1);
-                    if (std::find(runTargets_.begin(), runTargets_.end(), item.text) == runTargets_.end()) {
-                        runTargets_.push_back(item.text);
-                    }
-                    w.LibBox.SetChecked(entry, false);
-                    uncheckedForRun_.push_back(entry);
+                    LeaveOut(entry, item.text);
                     continue;
                 }
                 transfer_->TidyTarget(source, item.text);
@@ -229,13 +238,16 @@ void ArchiveRun::Button_Go_Click() {
         }
 
         // Cycles: one walk over the target list each
-        while (true) {
+        for (bool laterPass = false;; laterPass = true) {
             CheckForPause();
             w.CheckUseAlternateDateFormat.SetValue(1);
             w.LabelStatus.SetForeColor(kDarkRed);
             run.RunActiveFlag = true;
             run.CancelRequestedFlag = false;
             w.TabStrip.SetEnabled(false);
+            // A target that was down may be back: a loop left running is
+            // where it comes back.
+            if (laterPass) LookAgainAtLeftOut(run.SourceLibraryName);
 
             bool endRun = false;
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
@@ -402,11 +414,7 @@ ArchiveRun::Turn ArchiveRun::TargetTurn(int entry) {
         p.ShowStatus("Checking your rights and settings in Library " + target);
         p.Separator();
         if (!p.ConnectLibrary(target)) {
-            p.WriteLog("Error: unable to connect to library " + target);
-            Unreached(target);
-            Failed(1);
-            w.LibBox.SetChecked(entry, false);
-            uncheckedForRun_.push_back(entry);
+            LeaveOut(entry, target);
             return endWithEntryNormal(Turn::Next);
         }
         auto lib = p.session.ConnectedLibrary;
@@ -645,6 +653,10 @@ bool ArchiveRun::ProcessDocument(core::QueueRows& queue, int32_t docNumber, cons
         if (transfer_->MoveKeptSource()) {
             movesKept_[source].insert(docNumber);
             Failed(1);
+        } else if (p.Options().Move() && SourceStands(source, docNumber)) {
+            // Kept for another reason (an earlier copy edited after its
+            // source, say): the document is done, and named all the same.
+            movesKept_[source].insert(docNumber);
         }
     }
     --DocsRemaining;
@@ -748,10 +760,8 @@ void ArchiveRun::EndOfRun() {
     w.TabStrip.SetEnabled(true);
     w.Button_Go.SetEnabled(true);
     form_.SetSessionMenusEnabled(true);
-    for (int entry : uncheckedForRun_) {
-        if (entry < w.LibBox.Count()) w.LibBox.SetChecked(entry, true);
-    }
-    uncheckedForRun_.clear();
+    PutBackLeftOut();
+    if (libBoxWatch_ != 0) w.LibBox.changed.Disconnect(std::exchange(libBoxWatch_, 0));
     if (restoreOnEnd_ && p.putBackRunOverrides) p.putBackRunOverrides();
     p.putBackRunOverrides = nullptr;
     restoreOnEnd_ = false;
@@ -765,6 +775,84 @@ void ArchiveRun::EndOfRun() {
     }
     // Without a display nobody can start another run: the program ends too.
     if (p.Unattended()) p.EndProgram(exitStatus_);
+}
+
+void ArchiveRun::SetTargetChecked(int entry, bool checked) {
+    settingChecks_ = true;
+    form_.p_.MainWindow.LibBox.SetChecked(entry, checked);
+    settingChecks_ = false;
+}
+
+void ArchiveRun::LeaveOut(int entry, const std::string& target) {
+    auto& p = form_.p_;
+    const auto same = [&](const std::string& t) { return Upper(t) == Upper(target); };
+    // Told when it goes down, not again at every pass it stays down.
+    if (std::none_of(unreachedTargets_.begin(), unreachedTargets_.end(), same)) {
+        p.WriteLog("Error: unable to connect to library " + target);
+    }
+    Unreached(target);
+    Failed(1);
+    if (std::find(runTargets_.begin(), runTargets_.end(), target) == runTargets_.end()) runTargets_.push_back(target);
+    SetTargetChecked(entry, false);
+    if (std::find(leftOut_.begin(), leftOut_.end(), target) == leftOut_.end()) leftOut_.push_back(target);
+}
+
+void ArchiveRun::PutBackLeftOut() {
+    auto& box = form_.p_.MainWindow.LibBox;
+    for (const auto& name : std::exchange(leftOut_, {})) {
+        for (int entry = 0; entry < box.Count(); ++entry) {
+            if (box.Item(entry).text == name) SetTargetChecked(entry, true);
+        }
+    }
+}
+
+void ArchiveRun::LookAgainAtLeftOut(const std::string& sourceName) {
+    if (leftOut_.empty()) return;
+    auto& p = form_.p_;
+    auto& box = p.MainWindow.LibBox;
+    // The DM's spelling of the source, as the copies' marks carry it.
+    std::string source = sourceName;
+    core::GoOn(p, "Button_Go_Click", [&] {
+        if (p.ConnectLibrary(sourceName)) source = p.ConnectedLibraryName();
+    });
+    core::HeldCheck quiet(p, p.MainWindow.CheckLogMethod, 0);
+    for (const auto& name : std::vector<std::string>(leftOut_)) {
+        int entry = 0;
+        while (entry < box.Count() && box.Item(entry).text != name) ++entry;
+        if (entry == box.Count()) continue;
+        leftOut_.erase(std::find(leftOut_.begin(), leftOut_.end(), name));
+        SetTargetChecked(entry, true);
+        bool reached = false;
+        core::GoOn(p, "Button_Go_Click", [&] { reached = p.ConnectLibrary(name); });
+        if (!reached) {
+            LeaveOut(entry, name);
+            continue;
+        }
+        const auto same = [&](const std::string& t) { return Upper(t) == Upper(name); };
+        unreachedTargets_.erase(std::remove_if(unreachedTargets_.begin(), unreachedTargets_.end(), same),
+                                unreachedTargets_.end());
+        transfer_->TidyTarget(source, name);
+    }
+    core::PassOver([&] { p.ConnectLibrary(sourceName); });
+}
+
+bool ArchiveRun::SourceStands(const std::string& source, int32_t docNumber) {
+    auto& p = form_.p_;
+    bool stands = false;
+    core::GoOn(p, "Button_Go_Click", [&] {
+        if (Upper(p.ConnectedLibraryName()) != Upper(source) && !p.ConnectLibrary(source)) return;
+        const bool read =
+            p.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].PROFILE WHERE DOCNUMBER = " + std::to_string(docNumber));
+        auto& sql = p.session.PcdSql;
+        if (!sql) return;
+        stands = read && sql->ColumnValue(1).ToLong() > 0;
+        sql->ReleaseResults();
+    });
+    return stands;
+}
+
+ArchiveRun::~ArchiveRun() {
+    if (libBoxWatch_ != 0) form_.p_.MainWindow.LibBox.changed.Disconnect(libBoxWatch_);
 }
 
 void ArchiveRun::Unreached(const std::string& target) {

@@ -29,6 +29,9 @@ class DorvaneForm;
 class ArchiveRun {
 public:
     explicit ArchiveRun(DorvaneForm& form) : form_(form) {}
+    ~ArchiveRun();
+    ArchiveRun(const ArchiveRun&) = delete;
+    ArchiveRun& operator=(const ArchiveRun&) = delete;
 
     void SetTransfer(transfer::IDocumentTransfer* transfer) { transfer_ = transfer; }
 
@@ -74,6 +77,18 @@ private:
     void Failed(int status) { exitStatus_ = std::max(exitStatus_, status); }
     // A checked target the run could not connect: its summary names it.
     void Unreached(const std::string& target);
+    // A checked target the run could not connect: unchecked for the rest of
+    // the run (or of the pass, in a loop), and named in its summary.
+    void LeaveOut(int entry, const std::string& target);
+    // Checks the left-out targets again: whatever ends the run or the
+    // program, the stored choice of targets stays the user's.
+    void PutBackLeftOut();
+    // A looping run's later passes try the left-out targets again; one that
+    // answers is tidied and served in that pass.
+    void LookAgainAtLeftOut(const std::string& source);
+    void SetTargetChecked(int entry, bool checked);
+    // Whether the document still stands in the source.
+    bool SourceStands(const std::string& source, int32_t docNumber);
     // The summary's sentences after its first: what the run left undone.
     std::string Undone() const;
     // One run per computer name works the site's queue: every run frees the
@@ -87,15 +102,20 @@ private:
 
     std::string startLibraryName_;
     std::vector<bool> rightsChecked_;
-    // Targets unchecked for this run because they could not be connected;
-    // their check marks come back at the end so the stored choice stays.
-    std::vector<int> uncheckedForRun_;
+    // The names of the targets unchecked for this run because they could not
+    // be connected; their check marks come back at its end, or at the
+    // program's. One the user checks during the run is the user's again.
+    std::vector<std::string> leftOut_;
+    int libBoxWatch_ = 0;
+    bool settingChecks_ = false;
     // The targets that had a turn in this run, or could not be reached: the
     // rows they leave queued are counted at its end.
     std::vector<std::string> runTargets_;
-    // Checked targets it could not connect, in the order it met them.
+    // Checked targets it could not connect, in the order it met them; one
+    // that answers at a later pass of a loop leaves the list.
     std::vector<std::string> unreachedTargets_;
-    // Per source library, the documents a Move archived but kept there.
+    // Per source library, the documents a Move ended but left there,
+    // whatever kept them.
     std::map<std::string, std::set<int32_t>> movesKept_;
     // The Error lines written while documents failed: a failed document
     // counts as one error in the summary, every other Error line as one.

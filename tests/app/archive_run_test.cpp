@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "core/text.h"
+#include "dmsim/fault_injector.h"
 #include "dmsim/fault_ops.h"
 #include "forms/key_codes.h"
 #include "test_support/query_plan.h"
@@ -1243,6 +1245,105 @@ TEST_F(ArchiveRunTest, TheSummaryNamesTheTargetsTheRunCouldNotReach) {
     }
 }
 
+// A target that cannot be reached is left out of that run only. However
+// the program ends in the middle of the run (a DM error at any of its DM
+// calls, or at the entry check of a library connection), the options it
+// saves keep the target checked, and a run serves its rows once it answers
+// again.
+TEST_F(ArchiveRunTest, ATargetLeftOutOfARunStaysCheckedWhereverTheProgramEnds) {
+    Describe();
+    const std::string stored = "Library Archive2";
+    int64_t runCalls = 0;
+    // A program with both targets checked and Archive2 down; arm is given
+    // the DM calls made so far, just before the run starts. The program
+    // ends, in the run or after it, and saves its options.
+    auto trial = [&](const std::function<void(int64_t)>& arm) {
+        // The last trial's emulator, with what its end left open, goes first.
+        OpenApp();
+        Queue("DOCS", "ARCHIVE", {1});
+        site_.Sql("DOCS", "DELETE FROM DOCSADM.NEEDS_ARCHIVING");
+        Queue("DOCS", "ARCHIVE", {1});
+        Queue("DOCS", "Archive2", {3});
+        ASSERT_TRUE(Load());
+        auto& box = window_->LibBox;
+        for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
+        // Not what a program that saves its options leaves.
+        registry_->SaveSetting(core::kProductName, "General", stored, "0");
+        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+        transfer_ = app_testing::ScriptedTransfer{};
+        const int64_t start = dmsim::FaultInjector::CallsSoFar();
+        arm(start);
+        try {
+            Go();
+            runCalls = dmsim::FaultInjector::CallsSoFar() - start;
+            form_->Form_Unload();
+        } catch (const platform::ProcessEnded&) {
+        }
+        dmsim::FaultInjector::RaiseAt(0);
+        EXPECT_EQ(registry_->GetSetting(core::kProductName, "General", stored, ""), "-1") << LogText();
+    };
+    // Archive2 is back: a new program reads the stored options and serves it.
+    auto served = [&] {
+        OpenApp();
+        ASSERT_TRUE(Load());
+        EXPECT_TRUE(window_->LibBox.Item(2).checked);
+        transfer_ = app_testing::ScriptedTransfer{};
+        Go();
+        EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "gone") << LogText();
+    };
+    trial([](int64_t) {});
+    ASSERT_GT(runCalls, 0);
+    // Every tenth call; DORVANE_SWEEP=all every call.
+    const char* sweep = std::getenv("DORVANE_SWEEP");
+    const int64_t step = sweep && std::string(sweep) == "all" ? 1 : 10;
+    const int64_t calls = runCalls;
+    for (int64_t k = 1; k <= calls; k += step) {
+        SCOPED_TRACE("a DM error at call " + std::to_string(k) + " of the run");
+        trial([k](int64_t start) { dmsim::FaultInjector::RaiseAt(start + k); });
+        if (HasFailure()) return;
+    }
+    served();
+    SCOPED_TRACE("the entry check of a connection fails once, in the middle of the run");
+    trial([this](int64_t) {
+        transfer_.during = [this](int32_t) {
+            emulator_->Faults().On(dmsim::op::kApplicationSecurityToken).Times(1).Raise(-1, "DM", "session lost");
+        };
+    });
+    served();
+}
+
+// A looping run looks at each left-out target again at every pass: one that
+// was down when the run began, with nothing queued for it, is served once it
+// answers and a document is queued for it.
+TEST_F(ArchiveRunTest, ALoopServesATargetThatComesBack) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    OpenApp();
+    ASSERT_TRUE(Load());
+    auto& box = window_->LibBox;
+    for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
+    window_->CheckLoop.SetValue(1);
+    window_->TextLoopDelay.SetText("1");
+    emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+    int waits = 0;
+    window_->LabelStatus.changed.Connect([&] {
+        if (window_->LabelStatus.Caption().rfind("Waiting", 0) != 0) return;
+        if (++waits == 1) {
+            emulator_->Faults().Clear();
+            Queue("DOCS", "Archive2", {3});
+        }
+        if (waits == 4) form_->Button_Exit_Click();
+    });
+    Go();
+    ASSERT_GE(waits, 4);
+    std::vector<std::pair<std::string, int32_t>> served;
+    for (const auto& call : transfer_.calls) served.emplace_back(call.target, call.docNumber);
+    EXPECT_EQ(served, (std::vector<std::pair<std::string, int32_t>>{{"ARCHIVE", 1}, {"Archive2", 3}})) << LogText();
+    EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "gone");
+    EXPECT_EQ(CountLines("Error: unable to connect to library Archive2"), 1u) << LogText();
+    EXPECT_TRUE(box.Item(2).checked);
+}
+
 // A Move whose copy lacks something of its source keeps the source: the
 // summary names each such document by its number, beside the counts, and
 // the Error line each wrote counts as an error. A document that failed
@@ -1277,7 +1378,11 @@ TEST_F(ArchiveRunTest, TheSummaryNamesTheDocumentsAMoveKeptInTheirSource) {
         transfer_.movesKept = c.kept.empty() ? std::set<int32_t>(numbers.begin(), numbers.end()) : c.kept;
         transfer_.results = c.results;
         transfer_.during = [this](int32_t n) {
-            if (transfer_.movesKept.count(n) == 0) return;
+            if (transfer_.movesKept.count(n) == 0) {
+                // A Move that keeps nothing removes its source.
+                site_.Sql("DOCS", "DELETE FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + std::to_string(n));
+                return;
+            }
             program_->WriteLog("Error: Document #" + std::to_string(n) + " is NOT moved and stays in library DOCS: "
                                "its copy #" + std::to_string(n) + " in library ARCHIVE lacks its folder(s) \"ACME\"");
         };

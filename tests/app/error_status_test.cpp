@@ -99,6 +99,42 @@ public:
         for (auto& e : fs::directory_iterator(dir_.path() / "log")) fs::remove(e.path());
     }
 
+    // The copy of document 6 in ARCHIVE, edited after its source.
+    void EditCopyOf6() {
+        const int64_t copy = Number("ARCHIVE", "SELECT MAX(DOCNUMBER) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_TYPE = 0 "
+                                               "AND (ACTIVITY_DESC LIKE 'Copied from #6%' OR REF_DOCUMENT = -6)");
+        ASSERT_GT(copy, 0) << LogText();
+        Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (annotated)', "
+                       "LAST_EDIT_DATE = '2031-01-01 10:00:00.250' WHERE DOCNUMBER = " + std::to_string(copy));
+    }
+    // A Move of the queued document 6, as the window starts it.
+    void MoveOnce(const std::function<void()>& arm = {}) {
+        OpenApp("/S=DOCS /T=ARCHIVE /P /M");
+        registry_->SaveSetting(core::kProductName, "General", "Library ARCHIVE2", "0");
+        form_->Run().SetTransfer(&app_->transfer);
+        ASSERT_TRUE(Load());
+        if (arm) arm();
+        ui_.ClearMessages();
+        form_->Button_Go_Click();
+        Emulator().Faults().Clear();
+    }
+    // The Move ends document 6 and keeps its source: the summary names it.
+    void ExpectMoveKeptNamed(bool toldByAnError) {
+        if (HasFatalFailure()) return;
+        ClearLog();
+        MoveOnce();
+        EXPECT_EQ(Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = 6"), 1);
+        EXPECT_EQ(Number("DOCS", "SELECT COUNT(*) FROM DOCSADM.NEEDS_ARCHIVING WHERE SID = 6"), 0) << LogText();
+        const size_t errors = Lines("Error:", "");
+        EXPECT_EQ(errors, toldByAnError ? 1u : 0u) << LogText();
+        const std::string summary = "Transfer complete from library DOCS with 1 document(s) processed successfully "
+                                    "and " + std::to_string(errors) + " error(s) encountered. Document #6 is NOT "
+                                    "moved and stays in library DOCS.";
+        ASSERT_FALSE(ui_.Messages().empty());
+        EXPECT_EQ(ui_.Messages().back().prompt, summary);
+        EXPECT_EQ(CountLines(summary), 1u) << LogText();
+    }
+
     std::string Log() const { return LogText(); }
     core::Program& Program() { return *program_; }
     dmsim::Emulator& Emulator() { return *emulator_; }
@@ -273,6 +309,29 @@ TEST_F(ErrorStatusTest, TheSummaryOfAMoveThatKeptItsSourceNamesIt) {
     ASSERT_GE(summary.size(), kept.size());
     EXPECT_EQ(summary.substr(summary.size() - kept.size()), kept) << summary;
     EXPECT_EQ(CountLines(summary), 1u) << LogText();
+}
+
+// A Move that ends with the source kept for any reason names it in the
+// summary, in the window's box and the log: here the archive's copy of
+// document 6 was edited after its source, finished or left unfinished by an
+// earlier run. The finished one is the archive's own work and the document
+// is done with it: a success, and no error.
+TEST_F(ErrorStatusTest, TheSummaryNamesAMoveKeptByAnEditedEarlierCopy) {
+    ASSERT_EQ(RunOnce(), 0) << LogText();
+    EditCopyOf6();
+    Queue();
+    ExpectMoveKeptNamed(false);
+}
+
+// The unfinished copy stands whole, marked and unrecorded, as a refused
+// statement leaves it.
+TEST_F(ErrorStatusTest, TheSummaryNamesAMoveKeptByAnEditedUnfinishedCopy) {
+    MoveOnce([this] {
+        Emulator().Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("'Moved from").Times(1)
+            .FailStatement(50000, "refused");
+    });
+    EditCopyOf6();
+    ExpectMoveKeptNamed(true);
 }
 
 }  // namespace
