@@ -1312,6 +1312,23 @@ TEST_F(ArchiveRunTest, ATargetLeftOutOfARunStaysCheckedWhereverTheProgramEnds) {
     served();
 }
 
+// A left-out target whose check mark the user changes during the run is
+// the user's: it is not checked again at the run's end.
+TEST_F(ArchiveRunTest, ALeftOutTargetTheUserUnchecksDuringTheRunStaysUnchecked) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    StartWithTarget();
+    window_->LibBox.SetChecked(2, true);
+    emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+    transfer_.during = [this](int32_t) {
+        window_->LibBox.SetChecked(2, true);
+        window_->LibBox.SetChecked(2, false);
+    };
+    Go();
+    EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1}));
+    EXPECT_FALSE(window_->LibBox.Item(2).checked);
+}
+
 // A looping run looks at each left-out target again at every pass: one that
 // was down when the run began, with nothing queued for it, is served once it
 // answers and a document is queued for it.
