@@ -301,6 +301,7 @@ private:
     bool EditedAfterSource(int32_t copy);
     bool KeepEditedEarlierCopies();
     bool KeepEarlierCopiesTheNewOneLacks();
+    bool FileWhereEarlierCopiesAre();
     bool ReplaceEarlierCopies();
     bool RenumberTarget();
     bool HasRowsUnder(int32_t docNumber);
