@@ -232,6 +232,7 @@ private:
     bool NameTheCopy();
     bool RemoveSameNamedDocuments();
     bool ChooseTargetNumber();
+    void GiveBackParkedNames();
     bool ChooseProfileForm();
     void EnableLookupEntries();
     bool CreateTargetProfile();
