@@ -3,9 +3,14 @@
 // the new document takes over the number it is to keep. The source of a Move
 // goes last of all.
 
+#include <set>
+#include <string>
+
+#include "core/dm_calls.h"
 #include "core/program.h"
 #include "transfer/date_values.h"
 #include "core/sql_text.h"
+#include "folders/folders.h"
 #include "forms/main_window.h"
 #include "removal/removal.h"
 #include "transfer/transfer.h"
@@ -90,6 +95,54 @@ bool DocumentTransfer::KeepEarlierCopiesTheNewOneLacks() {
              " of document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " that its new copy #" +
              Num(v_.TargetDocNumber) + " lacks or holds without a file - document #" + Num(copy) + " in library " +
              v_.TargetLibrary + " stays as its copy");
+        return false;
+    }
+    return FileWhereEarlierCopiesAre();
+}
+
+// Nor does it give up a filing: each folder it is filed in that the new copy
+// lacks, compared by the names from a root folder down to it, gets the new
+// copy as well (an archivist may have filed the earlier copy there, or a run
+// cut short may have taken the source out of it). A folder the new copy
+// cannot be filed into keeps the earlier copy, and the new one goes.
+bool DocumentTransfer::FileWhereEarlierCopiesAre() {
+    const std::string& t = v_.TargetLibrary;
+    const int32_t m = v_.TargetDocNumber;
+    std::set<std::string> held;
+    bool heldRead = false;
+    for (int32_t copy : v_.ReplacedCopies) {
+        if (copy == m || !ProfileExists(copy)) continue;
+        const auto filings = FolderPaths(copy);
+        if (filings.empty()) continue;
+        if (!heldRead) {
+            for (const auto& filing : FolderPaths(m)) held.insert(filing.paths.begin(), filing.paths.end());
+            heldRead = true;
+        }
+        std::string unfiled;
+        for (const auto& filing : filings) {
+            bool holds = false;
+            for (const auto& named : filing.paths) holds = holds || held.count(named) > 0;
+            if (holds) continue;
+            std::string path = "\"";
+            path += filing.paths.empty() ? "#" + Num(filing.folder) : *filing.paths.begin();
+            path += "\"";
+            p_.WriteLog("Filing document #" + Num(m) + " into folder " + path + " in library " + t +
+                        ", where its earlier copy #" + Num(copy) + " is filed");
+            p_.Separator();
+            bool filed = false;
+            core::GoOn(p_, [&] { filed = folders_.AddFolderItem(m, filing.folder, "D", t, t); });
+            if (!Connect(t)) return false;
+            if (filed) {
+                held.insert(filing.paths.begin(), filing.paths.end());
+            } else {
+                unfiled += (unfiled.empty() ? "" : ", ") + path;
+            }
+        }
+        if (unfiled.empty()) continue;
+        Fail("Error: Document #" + Num(copy) + " in library " + t + " is filed in folder(s) " + unfiled +
+             " that its new copy #" + Num(m) + " of document #" + Num(v_.DocNumber) + " of library " +
+             v_.SourceLibrary + " could not be filed into - document #" + Num(copy) + " in library " + t +
+             " stays as its copy");
         return false;
     }
     return true;

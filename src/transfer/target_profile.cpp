@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/date_text.h"
 #include "core/dm_calls.h"
@@ -173,6 +174,42 @@ bool DocumentTransfer::ChooseTargetNumber() {
     p_.WriteLog("Identifying form");
     p_.Separator();
     return true;
+}
+
+// A parked name goes back to the copy that keeps it: the copy was not
+// replaced after all (kept as edited, as holding what the new one lacks, or
+// the new one failed), in this run or in one cut short after it parked the
+// name. A parked copy carries " (#N replaced)" after its name, N its own
+// number. Another document of the name (a new copy that stands beside an
+// earlier one it could not remove) keeps it.
+void DocumentTransfer::GiveBackParkedNames() {
+    std::set<int32_t> copies(v_.ReplacedCopies.begin(), v_.ReplacedCopies.end());
+    for (int32_t copy : {v_.EarlierCopy, v_.OutdatedCopy}) {
+        if (copy > 0) copies.insert(copy);
+    }
+    if (copies.empty() || !Connect(v_.TargetLibrary)) return;
+    if (!core::Program::HasRight(p_.session.ConnectedLibrary, "DOCSParms.UniqueDocNames")) return;
+    for (int32_t copy : copies) {
+        const std::string name = Scalar("SELECT DOCNAME FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy)).ToText();
+        const std::string suffix = " (#" + Num(copy) + " replaced)";
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const std::string original = name.substr(0, name.size() - suffix.size());
+        if (Scalar("SELECT COUNT(*) FROM [OWNER].PROFILE WHERE UPPER(DOCNAME) = '" +
+                   core::DoubleApostrophes(core::Upper(original)) + "' AND DOCNUMBER <> " + Num(copy))
+                .ToLong() > 0) {
+            continue;
+        }
+        p_.WriteLog("Document #" + Num(copy) + " in library " + v_.TargetLibrary + " stays as a copy of document #" +
+                    Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " - it gets its name " + original +
+                    " back");
+        p_.Separator();
+        if (!Write("UPDATE [OWNER].PROFILE SET DOCNAME = '" + core::DoubleApostrophes(original) +
+                   "' WHERE DOCNUMBER = " + Num(copy))) {
+            Refused("the name of document #" + Num(copy));
+        }
+    }
 }
 
 bool DocumentTransfer::ChooseProfileForm() {

@@ -232,6 +232,7 @@ private:
     bool NameTheCopy();
     bool RemoveSameNamedDocuments();
     bool ChooseTargetNumber();
+    void GiveBackParkedNames();
     bool ChooseProfileForm();
     void EnableLookupEntries();
     bool CreateTargetProfile();
@@ -301,6 +302,7 @@ private:
     bool EditedAfterSource(int32_t copy);
     bool KeepEditedEarlierCopies();
     bool KeepEarlierCopiesTheNewOneLacks();
+    bool FileWhereEarlierCopiesAre();
     bool ReplaceEarlierCopies();
     bool RenumberTarget();
     bool HasRowsUnder(int32_t docNumber);

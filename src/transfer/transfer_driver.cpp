@@ -597,6 +597,7 @@ int32_t DocumentTransfer::EndTransfer() {
     s.CurrentParentFolders.reset();
 
     if (v_.TransferResult == 0 && !v_.PastPointOfNoReturn) passOver([&] { RollBackTransfer(); });
+    passOver([&] { GiveBackParkedNames(); });
     // The clean-up below reports its own failures; the result stands.
     const int32_t result = v_.TransferResult;
     if (v_.LookupsEnabled) {

@@ -23,6 +23,15 @@ protected:
     int64_t FolderItems(const std::string& library, int32_t doc) {
         return Count(library, "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(doc));
     }
+    // The names of the folders a document is filed in, in name order.
+    std::vector<std::string> FiledIn(const std::string& library, int32_t doc) {
+        auto rows = Db(library).Query("SELECT P.DOCNAME FROM DOCSADM.FOLDER_ITEM I JOIN DOCSADM.PROFILE P ON "
+                                      "P.DOCNUMBER = I.PARENT WHERE I.DOCNUMBER = " +
+                                      to_string(doc) + " ORDER BY P.DOCNAME");
+        std::vector<std::string> out;
+        for (auto& r : rows.rows) out.push_back(dmsim::AsText(r[0]));
+        return out;
+    }
 };
 
 TEST_F(ReplacementTest, WhatEachModeLeavesOfTheSource) {
@@ -234,6 +243,85 @@ TEST_F(ReplacementTest, AnIncompleteCopyYieldsOnlyToAnEarlierCopyThatStillExists
         EXPECT_EQ(Labels("ARCHIVE", earlier).size(), labels.size() - (earlierGone ? 1 : 0));
         EXPECT_EQ(Documents("ARCHIVE"), documents);
         if (earlierGone) Sql("ARCHIVE", "DROP TRIGGER DOCSADM.EARLIER_GONE");
+    }
+}
+
+// An earlier copy gives way only to a copy filed wherever it is filed,
+// compared by the folders' names down from a root folder: the new copy is
+// filed there as well, or, where it cannot be, the earlier copy stays whole
+// and the new one goes.
+TEST_F(ReplacementTest, AnEarlierCopyGivesWayOnlyToACopyFiledWhereItIs) {
+    enum class Earlier {
+        LeftByACutTransfer,  // filed as its source was; the source taken out, its mark not yet
+        FiledByHand,         // an archivist filed it into a folder of the archive
+        FiledByHandRefused,  // the same, and the archive refuses the new copy there
+    };
+    struct Case {
+        const char* name;
+        Earlier earlier;
+        std::vector<std::string> filed;  // the archive's copy afterwards
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a Transfer cut at its source's status, the source edited since", Earlier::LeftByACutTransfer,
+         {"Acme v. Globex", "Jane's Drafts"}, true},
+        {"a Copy filed by hand into another folder", Earlier::FiledByHand, {"Contracts", "Reviewed"}, true},
+        {"a Copy filed by hand where the new copy cannot be filed", Earlier::FiledByHandRefused, {"Reviewed"},
+         false},
+    };
+    StartProgram();
+    const int32_t clients = docs_->CreateFolder("Clients", 0, true);
+    const int32_t acme = docs_->CreateFolder("Acme Corporation", clients, true);
+    const int32_t globex = docs_->CreateFolder("Acme v. Globex", acme, true);
+    const int32_t drafts = docs_->CreateFolder("Jane's Drafts");
+    const int32_t contracts = docs_->CreateFolder("Contracts", 0, true);
+    const int32_t reviewed = archive_->CreateFolder("Reviewed", 0, true);
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults().Clear();
+        const bool cut = c.earlier == Earlier::LeftByACutTransfer;
+        cut ? Window().OptionTransfer.Select() : Window().OptionCopy.Select();
+        const std::string name = "Filed " + to_string(++index);
+        const int32_t source =
+            MakeDocument(name, cut ? std::vector<int32_t>{drafts, globex} : std::vector<int32_t>{contracts});
+        if (cut) RefuseOnce("DOCS", "SET READONLY = 'Y', STATUS = 4");
+        const int32_t result = Transfer(source);
+        const int32_t earlier = CopyOf(source);
+        ASSERT_GT(earlier, 0) << LogText();
+        if (cut) {
+            ASSERT_EQ(result, 0) << LogText();
+            ASSERT_EQ(FiledIn("DOCS", source), std::vector<std::string>{});
+            ASSERT_EQ(FiledIn("ARCHIVE", earlier), (std::vector<std::string>{"Acme v. Globex", "Jane's Drafts"}));
+        } else {
+            ASSERT_EQ(result, earlier) << LogText();
+            archive_->File(earlier, reviewed);
+            // Taken out of the folder its source is in: only its own filing
+            // is left to keep.
+            if (c.earlier == Earlier::FiledByHandRefused) {
+                Sql("ARCHIVE", "DELETE FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(earlier) +
+                                   " AND PARENT <> " + to_string(reviewed));
+                Sql("DOCS", "DELETE FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(source));
+                Faults().On(dmsim::op::kFolderAddDocument).ForLibrary("ARCHIVE").Refuse(-1, "refused");
+            }
+        }
+        const auto contents = FileContents("ARCHIVE", earlier);
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-01 10:00:00.000' WHERE DOCNUMBER = " +
+                        to_string(source));
+        const int64_t documents = Documents("ARCHIVE");
+        ClearLog();
+        const int32_t again = Transfer(source);
+        EXPECT_EQ(again, c.replaced ? earlier : 0) << LogText();
+        EXPECT_EQ(FiledIn("ARCHIVE", earlier), c.filed) << LogText();
+        EXPECT_EQ(Documents("ARCHIVE"), documents);
+        EXPECT_EQ(CopyOf(source), earlier);
+        EXPECT_EQ(LogHas("Error: Document #" + to_string(earlier) +
+                         " in library ARCHIVE is filed in folder(s) \"REVIEWED\" that its new copy #"),
+                  !c.replaced)
+            << LogText();
+        if (!c.replaced) {
+            EXPECT_EQ(FileContents("ARCHIVE", earlier), contents);
+        }
     }
 }
 

@@ -147,6 +147,59 @@ TEST_F(TargetProfileTest, AnEarlierCopyUnderUniqueNamesIsReplacedOrKeptWhole) {
     EXPECT_EQ(Documents("ARCHIVE"), 1);
 }
 
+// A run killed after it parked an earlier copy's name leaves the copy so
+// named; the next run gives the name back to the copy when it keeps it (as
+// edited after its source, or as holding what the new copy lacks), and to
+// the new copy that replaces it.
+TEST_F(TargetProfileTest, AParkedNameGoesBackToTheCopyThatKeepsIt) {
+    enum class Next { EarlierCopyEdited, NewCopyLacksAVersion, Replaced };
+    struct Case {
+        const char* name;
+        Next next;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the earlier copy edited since", Next::EarlierCopyEdited, true},
+        {"the new copy refused a version", Next::NewCopyLacksAVersion, true},
+        {"the earlier copy replaced", Next::Replaced, false},
+    };
+    site_.Library("ARCHIVE").Parameter("DOCSParms.UniqueDocNames", true);
+    StartProgram();
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults().Clear();
+        const std::string name = "O'Neil lease " + to_string(++index);
+        const int32_t source = MakeDocument(name);
+        const int32_t copy = Transfer(source);
+        ASSERT_GT(copy, 0) << LogText();
+        const std::string m = to_string(copy);
+        // Edited since, so re-archived; killed once the copy's name was
+        // parked.
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-01 10:00:00.000' WHERE DOCNUMBER = " +
+                        to_string(source));
+        Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (#" + m + " replaced)' WHERE DOCNUMBER = " + m);
+        switch (c.next) {
+            case Next::EarlierCopyEdited:
+                Sql("ARCHIVE",
+                    "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-02 10:00:00.000' WHERE DOCNUMBER = " + m);
+                break;
+            case Next::NewCopyLacksAVersion:
+                Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").OnCall(2).Refuse(-1, "refused");
+                break;
+            case Next::Replaced: break;
+        }
+        ClearLog();
+        EXPECT_EQ(Transfer(source), c.next == Next::NewCopyLacksAVersion ? 0 : copy) << LogText();
+        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name) << LogText();
+        EXPECT_EQ(Named("ARCHIVE", "O''Neil lease " + to_string(index)), std::vector<int32_t>{copy});
+        EXPECT_EQ(Documents("ARCHIVE"), index);
+        // Kept whole, or made anew from the source as it is now.
+        const std::string edited = Column("ARCHIVE", copy, "LAST_EDIT_DATE");
+        EXPECT_EQ(edited.rfind("2031-01-01", 0) != 0, c.kept) << edited;
+    }
+}
+
 // A name with an apostrophe is parked and replaced like any other.
 TEST_F(TargetProfileTest, AnEarlierCopyNamedWithAnApostropheMakesWayUnderUniqueNames) {
     site_.Library("ARCHIVE").Parameter("DOCSParms.UniqueDocNames", true);
