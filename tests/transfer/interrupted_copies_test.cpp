@@ -532,6 +532,63 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
     }
 }
 
+// A mark of an earlier build does not know its source's dates, and its run
+// wrote the copy's dates once the DM's own rows of the copy were gone: a
+// date that is still the source's is the run's, and the copy goes; any
+// other cannot tell an edit from the run's own work, and the copy stays,
+// recorded, with a line that says so.
+TEST_F(InterruptedCopiesTest, AnUnfinishedCopyWhoseDatesCannotTellStays) {
+    struct Case {
+        const char* name;
+        bool sourceDates;  // else a date later than the source's
+        bool kept;
+    };
+    const Case cases[] = {{"the source's dates", true, false}, {"a later date", false, true}};
+    StartProgram();
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string docName = "Lease " + to_string(++index);
+        const int32_t source = MakeDocument(docName);
+        const std::string n = to_string(source);
+        clock_.Advance(std::chrono::minutes(1));
+        int32_t mark = 0;
+        const int32_t copy = MarkThenMake(source, [&] { return MakePartialCopy(docName); }, &mark);
+        const std::string m = to_string(copy);
+        Sql("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ELAPSED_TIME = NULL, TYPE_TIME = NULL WHERE SYSTEM_ID = " +
+                           to_string(mark));
+        Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + m +
+                           " AND ACTIVITY_TYPE NOT IN (0, 24, 25)");
+        const auto dates =
+            Db("DOCS").Query("SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n);
+        clock_.Advance(std::chrono::minutes(3));
+        Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" +
+                           (c.sourceDates ? dmsim::AsText(dates.rows[0][0]) : ClockText()) +
+                           "', LAST_PRF_EDIT_DATE = '" + dmsim::AsText(dates.rows[0][1]) + "' WHERE DOCNUMBER = " + m);
+        ClearLog();
+
+        const int32_t result = Transfer(source);
+
+        EXPECT_EQ(Exists("ARCHIVE", copy), c.kept) << LogText();
+        EXPECT_EQ(Documents("ARCHIVE"), 1);
+        EXPECT_EQ(LogHas("Error: Document #" + m + " in library ARCHIVE, the copy of document #" + n +
+                         " of library DOCS that an interrupted run left unfinished, may have been edited after that "
+                         "run (its dates cannot tell) - it stays as it stands"),
+                  c.kept)
+            << LogText();
+        EXPECT_EQ(Marks(), 0);
+        if (c.kept) {
+            EXPECT_EQ(result, copy) << LogText();
+            EXPECT_EQ(CopyOf(source), copy);
+        } else {
+            EXPECT_GT(result, 0) << LogText();
+            EXPECT_EQ(Labels("ARCHIVE", result), Labels("DOCS", source));
+        }
+        ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", c.kept ? copy : result, "ARCHIVE"));
+        ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+    }
+}
+
 // An unfinished copy edited after its source that was to replace the copy
 // the source records stays beside it, unrecorded: neither is given up on
 // the run's word, and the document is tried again.
