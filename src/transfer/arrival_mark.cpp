@@ -46,22 +46,56 @@ bool SameEdits(const ArrivalMark& mark, const SourceEdits& now) {
            SameInstant(mark.ProfileEdited, DaySerial(now.Profile));
 }
 
-bool EditedAfterItsSource(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow) {
-    if (!mark.EditsKnown) return false;
-    const double builtFrom[] = {mark.ContentEdited, mark.ProfileEdited};
-    const double copied[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
+std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark, int32_t copy) {
+    auto& sql = p.session.PcdSql;
+    const int32_t engine = p.facts.DatabaseEngine;
+    RunStamps run;
+    auto later = [&](const std::string& text) { run.Latest = std::max(run.Latest, DaySerial(text)); };
+    if (!p.RunSQLAccepted("SELECT " + ExactDateColumn(engine, "CREATION_DATE") +
+                          " FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy))) {
+        sql->ReleaseResults();
+        return std::nullopt;
+    }
+    if (sql->RowCount() > 0) later(sql->ColumnValue(1).ToText());
+    sql->ReleaseResults();
+    // The DM's own rows of the copy: the program's user, a key drawn after
+    // the mark's, none of the program's entry types.
+    if (!p.RunSQLAccepted("SELECT COUNT(*), " + ExactDateColumn(engine, "MAX(START_DATE)") +
+                          " FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + Num(copy) + " AND SYSTEM_ID > " +
+                          Num(mark.SystemId) + " AND ACTIVITY_TYPE NOT IN (0, 24, 25) AND TYPIST = " +
+                          core::OwnUserKey(p))) {
+        sql->ReleaseResults();
+        return std::nullopt;
+    }
+    run.DmRows = sql->RowCount() > 0 && sql->ColumnValue(1).ToLong() > 0;
+    if (run.DmRows) later(sql->ColumnValue(2).ToText());
+    sql->ReleaseResults();
+    return run;
+}
+
+CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow,
+                       const RunStamps& run) {
+    // The DM stamps and its rows' START_DATE are whole seconds; a source's
+    // date may carry milliseconds.
+    auto second = [](double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); };
+    const double marked[] = {mark.EditsKnown ? mark.ContentEdited : -1, mark.EditsKnown ? mark.ProfileEdited : -1};
+    const double dated[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
     const double source[] = {DaySerial(sourceNow.Content), DaySerial(sourceNow.Profile)};
-    auto ms = [](double serial) { return std::llround(serial * 86400000.0); };
-    bool dated = false, later = false;
+    bool edited = false, untold = false;
     for (int i = 0; i < 2; ++i) {
-        if (builtFrom[i] < 0 || copied[i] < 0) continue;
-        if (SameInstant(copied[i], builtFrom[i])) {
-            dated = true;
-        } else if (ms(copied[i]) > std::max(ms(builtFrom[i]), ms(source[i]))) {
-            later = true;
+        if (dated[i] < 0) continue;
+        if (marked[i] >= 0 && SameInstant(dated[i], marked[i])) continue;
+        if (!mark.EditsKnown && !run.DmRows) {
+            // Its run wrote the dates last, as its source had them then.
+            if (source[i] >= 0 && second(dated[i]) == second(source[i])) continue;
+            untold = true;
+        } else if (run.Latest < 0) {
+            untold = true;
+        } else if (second(dated[i]) > second(run.Latest)) {
+            edited = true;
         }
     }
-    return dated && later;
+    return edited ? CopyEdit::Edited : untold ? CopyEdit::Untold : CopyEdit::None;
 }
 
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state) {

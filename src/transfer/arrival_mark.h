@@ -28,6 +28,7 @@
 // and is no mark of this library's.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,28 @@ int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int
 // from it: both dates equal to the millisecond. A mark that does not know
 // says no.
 bool SameEdits(const ArrivalMark& mark, const SourceEdits& now);
-// Whether a copy the mark's run left unfinished was edited after its
-// source. Only a copy that got its source's edit dates (the run writes them
-// to the millisecond, once the versions stand) can tell an edit: one of its
-// dates is still the source's, and the other is later than both the date the
-// copy was built from and the source's now. Before that its dates are the
-// DM's own, and no edit can be told from them.
-bool EditedAfterItsSource(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow);
+// What a copy the mark's run left unfinished shows of an edit since: one of
+// its edit dates later than what the run last wrote to it, or nothing; or
+// it cannot tell.
+enum class CopyEdit { None, Edited, Untold };
+// When the run's own work last stamped a copy's dates: the DM stamps them on
+// the profile's save and on each version it adds, and writes its own rows of
+// the copy (START_DATE) at that instant; the run then writes its source's
+// dates, before it copies the activity log, which takes those rows away.
+struct RunStamps {
+    double Latest = -1;   // day serial of the latest (creation, or a DM row); -1: none
+    bool DmRows = false;  // the DM's own rows of the copy still stand
+};
+// Reads them for copy in the connected (target) library; nullopt when a
+// read was refused.
+std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark, int32_t copy);
+// Each of the copy's dates is the run's where it is the source's date the
+// mark keeps (to the millisecond), or not later, in whole seconds, than the
+// run's stamps; otherwise the copy was edited. A mark of an earlier build,
+// whose run wrote the dates once the DM's rows were gone, tells the run's
+// write only by the source's date as it stands now.
+CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow,
+                       const RunStamps& run);
 // Notes on the mark what its copy lacks; false when the row did not change.
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state);
 // Points the mark at the new document; false when the row did not change.

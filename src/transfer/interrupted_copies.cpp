@@ -177,7 +177,13 @@ DocumentTransfer::Unfinished DocumentTransfer::JudgeUnfinishedCopy(const Arrival
     const auto sourceFiles = VersionPaths(v_.DocNumber);
     if (!Connect(v_.TargetLibrary)) return Unfinished::Failed;
     const SourceEdits copyEdits = editDates(copy);
-    if (EditedAfterItsSource(mark, copyEdits, sourceNow)) return KeepEditedUnfinishedCopy(mark, copy);
+    const auto stamps = ReadRunStamps(p_, mark, copy);
+    if (!stamps) {
+        Refused("the dates of the unfinished copy #" + Num(copy));
+        return Unfinished::Failed;
+    }
+    const CopyEdit edit = JudgeCopyEdit(mark, copyEdits, sourceNow, *stamps);
+    if (edit != CopyEdit::None) return KeepEditedUnfinishedCopy(mark, copy, edit);
     const auto only = VersionsOnlyIn(VersionPaths(copy), sourceFiles);
     if (only.empty()) return Unfinished::Remove;
     std::string labels;
@@ -189,16 +195,18 @@ DocumentTransfer::Unfinished DocumentTransfer::JudgeUnfinishedCopy(const Arrival
     return Unfinished::Kept;
 }
 
-DocumentTransfer::Unfinished DocumentTransfer::KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy) {
+DocumentTransfer::Unfinished DocumentTransfer::KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy,
+                                                                     CopyEdit edit) {
     const std::string& s = v_.SourceLibrary;
     const std::string& t = v_.TargetLibrary;
     const std::string n = Num(v_.DocNumber);
     const std::string c = Num(copy);
-    p_.WriteLog("Document #" + c + " in library " + t + " was edited more recently than document #" + n +
-                " in library " + s);
-    p_.Separator();
+    // A removed edit is lost for good: a copy whose dates cannot tell stays
+    // as an edited one does.
     const std::string what = "Document #" + c + " in library " + t + ", the copy of document #" + n + " of library " +
-                             s + " that an interrupted run left unfinished, was edited after its source";
+                             s + " that an interrupted run left unfinished, " +
+                             (edit == CopyEdit::Edited ? "was edited after that run"
+                                                       : "may have been edited after that run (its dates cannot tell)");
     // The copy it was to replace: two recorded copies would leave the
     // source's record naming the wrong one.
     const int32_t other =

@@ -154,7 +154,7 @@ bool DocumentTransfer::WriteDateColumns() {
     const bool oracle = core::IsOracle(p_.facts.DatabaseEngine);
     // The edit dates go to the millisecond the source's server keeps: a
     // copy a run leaves unfinished then shows by them whether it was edited
-    // since (EditedAfterItsSource).
+    // since (JudgeCopyEdit).
     auto exact = [&](const std::string& column) -> const std::string& {
         static const std::string none;
         if (oracle) return none;

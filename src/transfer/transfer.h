@@ -173,14 +173,16 @@ private:
     bool RepairInterruptedCopies();
     // A copy the mark's run made and did not finish goes, unless what stands
     // says it must stay: it holds versions the source no longer holds, or
-    // it was edited after its source. False when the transfer has ended.
+    // it was edited after the run that left it, or its dates cannot tell.
+    // False when the transfer has ended.
     bool RemoveInterruptedCopy(const ArrivalMark& mark, int32_t docNumber);
     enum class Unfinished { Remove, Kept, Failed };
     Unfinished JudgeUnfinishedCopy(const ArrivalMark& mark, int32_t copy);
-    // Keeps an unfinished copy edited after its source as an earlier copy
-    // edited so is kept: recorded as the document's copy, the document done
-    // with it; unless another copy of the document stands recorded beside it.
-    Unfinished KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy);
+    // Keeps an unfinished copy edited since (or that may have been) as an
+    // edited earlier copy is kept: recorded as the document's copy, the
+    // document done with it; unless another copy of the document stands
+    // recorded beside it.
+    Unfinished KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy, CopyEdit edit);
     // Drops a complete copy's mark in the connected library; a refusal is
     // a warning (core/excused.h).
     void DropCopyMark(int32_t markId, int32_t copy);

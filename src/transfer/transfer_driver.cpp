@@ -150,6 +150,11 @@ void DocumentTransfer::RunSteps() {
         const bool added = options.MetadataOnly() ? AddMetadataOnlyVersions() : AddTargetVersions();
         if (!Go(added)) return;
     }
+    // The copy's dates as its source's, as soon as the DM is done stamping
+    // them and while its own rows of the copy still tell when it did: a copy
+    // cut short from here on shows an edit by a date that is not the
+    // source's (JudgeCopyEdit).
+    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return WriteDateColumns(); }))) return;
     if (!Go(WriteTargetSecurity())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return CopyActivityLog(); }))) return;
     LeaveOutRecurring(LeftOut::kHistory, [&] { NoteSkippedVersions(); return true; });
@@ -157,7 +162,6 @@ void DocumentTransfer::RunSteps() {
     if (Cancelled() && folders_.WaitCancelled()) return;
     if (!Go(LeaveOutRecurring(LeftOut::kPeopleColumns, [&] { return WritePeopleColumns(); }))) return;
     RedisableLookupEntries();
-    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return WriteDateColumns(); }))) return;
     if (!Go(LeaveOutRecurring(LeftOut::kReadOnlyMark, [&] { return MarkTargetReadOnly(); }))) return;
 
     // The new document stands complete: earlier copies make way for it,

@@ -10,10 +10,10 @@
 //   - one copy of each document per target, under the document's number;
 //   - holding the source as it stands (its name, its versions' files), or
 //     the archive's edit where an edit of the copy after its source keeps
-//     it: an edit of a copy the cut left unfinished too, once the copy
-//     carries its source's dates (before, its dates are the DM's, and no
-//     edit can be told from them), where it may stand under the number it
-//     had then;
+//     it: an edit of a copy the cut left unfinished too, on either of its
+//     dates or both, whether the cut came before or after the copy got its
+//     source's dates; that copy stands under the number it had then, with
+//     what it held of the source's versions;
 //   - no version's file lost: what the source or a copy held after the cut
 //     is held somewhere in the end, where a copy left unfinished may hold
 //     the only file of a version the source lost (it stays, unrecorded, and
@@ -26,9 +26,13 @@
 // folders, where the copies of documents in a public root folder lack it
 // and a Move keeps its source.
 //
+// The archive's edit stamps the content's date, the profile's, or both, the
+// documents taking them in turn.
+//
 // By default the first statement of each shape that writes is tried once
 // per mode, on one of the two targets in turn, the kinds of fault and of
-// change taken in turn; DORVANE_SWEEP=all
+// change taken in turn, and a copy is left unfinished before and after it
+// got its source's dates for the archive to edit; DORVANE_SWEEP=all
 // tries every statement of them, killed and refused, the changes in turn;
 // DORVANE_SWEEP_MODE=WorldMove tries that mode only (with and without root
 // folders) and DORVANE_SWEEP_KEEP=DIR keeps the logs of every run there.
@@ -150,16 +154,6 @@ public:
             if (std::find(recorded.begin(), recorded.end(), copy) == recorded.end()) left.push_back(copy);
         }
         return left;
-    }
-
-    // Whether a copy carries one of its source's edit dates.
-    bool Dated(const std::string& target, int32_t copy, int32_t doc) {
-        const auto source = Rows("DOCS", "SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM DOCSADM.PROFILE WHERE "
-                                         "DOCNUMBER = " + std::to_string(doc));
-        if (source.empty()) return false;
-        return Number(target, "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + std::to_string(copy) +
-                                  " AND (julianday(LAST_EDIT_DATE) = julianday('" + Text(source[0][0]) +
-                                  "') OR julianday(LAST_PRF_EDIT_DATE) = julianday('" + Text(source[0][1]) + "'))") > 0;
     }
 
     // The bytes of every file a document's rows name that stands.
@@ -362,20 +356,28 @@ std::vector<Trial> Trials(const Mode& mode, bool noRootFolders) {
         }
         ++n;
     }
-    // And the copy left unfinished, killed at its arrival entry: the
+    // And the copy left unfinished, killed at its arrival entry (its dates
+    // its source's) or at the write of its dates (still the DM's): the
     // archive edits it, or the source loses a version's file.
-    for (int64_t k : clean.stretch) {
-        const std::string& statement = clean.statements[static_cast<size_t>(k - 1)];
-        if (noRootFolders || statement.rfind("INSERT INTO DOCSADM.ACTIVITYLOG", 0) != 0) continue;
-        if (statement.find("'Copied from #") == std::string::npos &&
-            statement.find("'Moved from ") == std::string::npos &&
-            statement.find("'Transferred from ") == std::string::npos) {
-            continue;
+    if (noRootFolders) return trials;
+    auto killedAt = [&](const std::function<bool(const std::string&)>& at) {
+        for (int64_t k : clean.stretch) {
+            if (!at(clean.statements[static_cast<size_t>(k - 1)])) continue;
+            trials.push_back({{k, true}, Change::EditArchiveCopy});
+            trials.push_back({{k, true}, Change::LoseVersionFile});
+            return;
         }
-        trials.push_back({{k, true}, Change::EditArchiveCopy});
-        trials.push_back({{k, true}, Change::LoseVersionFile});
-        break;
-    }
+    };
+    killedAt([](const std::string& statement) {
+        return statement.rfind("INSERT INTO DOCSADM.ACTIVITYLOG", 0) == 0 &&
+               (statement.find("'Copied from #") != std::string::npos ||
+                statement.find("'Moved from ") != std::string::npos ||
+                statement.find("'Transferred from ") != std::string::npos);
+    });
+    killedAt([](const std::string& statement) {
+        return statement.rfind("UPDATE DOCSADM.PROFILE SET", 0) == 0 &&
+               statement.find(", LAST_PRF_EDIT_DATE = ") != std::string::npos;
+    });
     return trials;
 }
 
@@ -457,19 +459,25 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
             e.folders = world.FolderPaths("DOCS", doc);
         }
         if (trial.change == Change::EditArchiveCopy) {
+            // The content's date, the profile's, or both, stamped.
+            const size_t kind = static_cast<size_t>(
+                std::find(mode.queued.begin(), mode.queued.end(), doc) - mode.queued.begin()) % 3;
+            const std::string edited = "'" + NowText(120) + "'";
+            const std::string dates = kind == 0   ? "LAST_EDIT_DATE = " + edited
+                                      : kind == 1 ? "LAST_PRF_EDIT_DATE = " + edited
+                                                  : "LAST_EDIT_DATE = " + edited + ", LAST_PRF_EDIT_DATE = " + edited;
             for (const auto& target : mode.targets) {
                 auto copies = world.Copies(target, doc);
                 if (copies.empty()) {
-                    // Left unfinished: edited once it carries its source's
-                    // dates.
+                    // Left unfinished: edited, whatever the run wrote to it.
                     copies = world.Unfinished(target, doc);
-                    if (copies.size() != 1 || !world.Dated(target, copies[0], doc)) continue;
+                    if (copies.size() != 1) continue;
                     e.editedUnfinished[target] = copies[0];
                 }
                 if (copies.size() != 1) continue;
                 const std::string name = world.DocName(target, copies[0]) + " (annotated)";
-                Sql(site, target, "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + name + "', LAST_EDIT_DATE = '" +
-                                      NowText(120) + "' WHERE DOCNUMBER = " + std::to_string(copies[0]) + ";");
+                Sql(site, target, "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + name + "', " + dates +
+                                      " WHERE DOCNUMBER = " + std::to_string(copies[0]) + ";");
                 e.archiveName[target] = name;
             }
         }
@@ -576,7 +584,19 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
                 breaches.push_back(context + d + "'s copy in " + target + " is named \"" +
                                    world.DocName(target, copy) + "\", not \"" + name + "\"");
             }
-            if (trial.change != Change::LoseVersionFile && world.Versions(target, copy) != e.versions) {
+            if (keptItsNumber) {
+                // As it stood: files of the source's versions (an empty
+                // one, the DM's placeholder a cut left; under the labels a
+                // cut first-version fix-up left).
+                std::set<std::string> source;
+                for (const auto& [label, bytes] : e.versions) source.insert(bytes);
+                for (const auto& [label, bytes] : world.Versions(target, copy)) {
+                    if (!bytes.empty() && !source.count(bytes)) {
+                        breaches.push_back(context + d + "'s edited copy in " + target + " holds version " + label +
+                                           " unlike any of the source's");
+                    }
+                }
+            } else if (trial.change != Change::LoseVersionFile && world.Versions(target, copy) != e.versions) {
                 breaches.push_back(context + d + "'s copy in " + target + " does not hold the source's versions");
             }
             if (!standsNow) {

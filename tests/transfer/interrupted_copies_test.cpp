@@ -6,9 +6,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 
+#include "dmsim/date_text.h"
 #include "dmsim/queue_table.h"
 #include "removal/first_version_name.h"
 #include "transfer/arrival_mark.h"
@@ -22,6 +24,11 @@ namespace fs = std::filesystem;
 
 class InterruptedCopiesTest : public TransferTest {
 protected:
+    // The emulator's clock as it writes dates, some seconds on.
+    std::string ClockText(int secondsLater = 0) {
+        return dmsim::FormatUtc(clock_.Now() + std::chrono::seconds(secondsLater));
+    }
+
     // A partial copy of the source in ARCHIVE, as a killed run leaves it:
     // the profile and its first version only.
     int32_t MakePartialCopy(const std::string& name = "Lease") {
@@ -356,124 +363,228 @@ TEST_F(InterruptedCopiesTest, TheTidyLeavesTheMarkOfAnIncompleteCopy) {
 
 // A copy a run left unfinished goes only when what stands allows: one that
 // holds the only file left of a version, or the archive's edit of the copy
-// (once it carries its source's dates), stays; each says so in an Error line.
-// The run is cut as a kill at the copy's arrival entry leaves it: the copy
-// stands whole, marked, unrecorded.
+// on either of its dates or both, stays; each says so in an Error line. The
+// run is cut as a kill leaves it: after the copy got its source's dates (at
+// its arrival entry, the copy whole, marked, unrecorded), or before (at the
+// dates' write, the copy's removal refused too: its dates the DM's own);
+// from a source whose version file is removed or emptied, and whose dates
+// carry milliseconds or not.
 TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
-    enum class Change { Nothing, EditCopy, EditCopyProfile, LoseVersionFile, EditSourceThenCopy };
+    enum class Change {
+        Nothing,
+        EditCopyContent,
+        EditCopyProfile,
+        EditCopyBoth,
+        EditSourceThenCopy,
+        LoseVersionFile,
+        EmptyVersionFile
+    };
+    enum class Cut { AfterTheDates, BeforeTheDates };
     struct Case {
-        const char* name;
-        bool move;
         Change change;
         bool kept;
         const char* logged;
         bool done;  // the document is done with the kept copy
     };
-    const Case cases[] = {
-        {"Copy, nothing changed", false, Change::Nothing, false, "left by an interrupted run - removing it", false},
-        {"Copy, the copy edited", false, Change::EditCopy, true, "was edited after its source - it stays", true},
-        {"Copy, the copy's profile edited", false, Change::EditCopyProfile, true,
-         "was edited after its source - it stays", true},
-        {"Move, the copy edited", true, Change::EditCopy, true, "was edited after its source - it stays", true},
-        {"Copy, the source edited after the copy", false, Change::EditSourceThenCopy, false,
-         "left by an interrupted run - removing it", false},
-        {"Copy, a version's file lost in the source", false, Change::LoseVersionFile, true,
-         "holds version(s) 2 that the source no longer holds with a file - it stays", false},
-        {"Move, a version's file lost in the source", true, Change::LoseVersionFile, true,
-         "holds version(s) 2 that the source no longer holds with a file - it stays", false},
+    const char* const removed = "left by an interrupted run - removing it";
+    const char* const edited = "was edited after that run - it stays";
+    const char* const lost = "holds version(s) 2 that the source no longer holds with a file - it stays";
+    const Case changes[] = {
+        {Change::Nothing, false, removed, false},
+        {Change::EditCopyContent, true, edited, true},
+        {Change::EditCopyProfile, true, edited, true},
+        {Change::EditCopyBoth, true, edited, true},
+        // Edited in the archive, its source later still: the archive's edit
+        // is no less lost for that.
+        {Change::EditSourceThenCopy, true, edited, true},
+        {Change::LoseVersionFile, true, lost, false},
+        {Change::EmptyVersionFile, true, lost, false},
     };
+    StartProgram();
+    int index = 0;
+    for (const bool move : {false, true}) {
+        for (const Cut cut : {Cut::AfterTheDates, Cut::BeforeTheDates}) {
+            for (const auto& c : changes) {
+                const bool milliseconds = index % 2 == 0;
+                SCOPED_TRACE(std::string(move ? "Move" : "Copy") + ", cut " +
+                             (cut == Cut::AfterTheDates ? "after" : "before") + " the copy's dates, change " +
+                             to_string(static_cast<int>(c.change)) + (milliseconds ? ", dates with milliseconds" : ""));
+                const std::string docName = "Lease " + to_string(++index);
+                move ? Window().OptionMove.Select() : Window().OptionCopy.Select();
+                const int32_t source = MakeDocument(docName);
+                const std::string n = to_string(source);
+                // Edited twenty seconds after it was made, as a server that
+                // keeps milliseconds dates it or as one that does not.
+                const std::string sourceEdited = ClockText(20) + (milliseconds ? ".750" : "");
+                Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + sourceEdited +
+                                "', LAST_PRF_EDIT_DATE = '" + sourceEdited + "' WHERE DOCNUMBER = " + n);
+                const auto contents = FileContents("DOCS", source);
+                if (cut == Cut::AfterTheDates) {
+                    RefuseOnce("ARCHIVE", move ? "'Moved from" : "'Copied from #");
+                } else {
+                    RefuseOnce("ARCHIVE", ", LAST_PRF_EDIT_DATE = ");
+                    RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
+                }
+                EXPECT_EQ(Transfer(source), 0) << LogText();
+                Faults().Clear();
+                const auto left = Named("ARCHIVE", docName);
+                ASSERT_EQ(left.size(), 1u) << LogText();
+                const int32_t copy = left[0];
+                ASSERT_EQ(CopyOf(source), 0);
+                ASSERT_EQ(Marks(), 1);
+                const std::string m = to_string(copy);
+                // As the copy's dates stood when the run was cut.
+                const bool dated = Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + m +
+                                                        " AND julianday(LAST_EDIT_DATE) = julianday('" + sourceEdited + "')") == 1;
+                ASSERT_EQ(dated, cut == Cut::AfterTheDates);
+                // The archivist's edit, a few minutes after the run.
+                clock_.Advance(std::chrono::minutes(3));
+                const std::string later = ClockText() + ".250";
+                const std::string annotate = "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (annotated)', ";
+                auto lose = [&](bool empty) {
+                    const auto path = Db("DOCS").Query(
+                        "SELECT P.DOCSERVER_LOC || P.PATH || C.PATH FROM DOCSADM.COMPONENTS C JOIN DOCSADM.VERSIONS V "
+                        "ON V.VERSION_ID = C.VERSION_ID JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = V.DOCNUMBER WHERE "
+                        "V.DOCNUMBER = " + n + " AND V.VERSION_LABEL = '2'");
+                    ASSERT_EQ(path.rows.size(), 1u);
+                    const std::string file = dmsim::AsText(path.rows[0][0]);
+                    if (empty) {
+                        std::ofstream(file, std::ios::trunc);
+                    } else {
+                        fs::remove(file);
+                    }
+                };
+                switch (c.change) {
+                    case Change::Nothing: break;
+                    case Change::EditCopyContent:
+                        Sql("ARCHIVE", annotate + "LAST_EDIT_DATE = '" + later + "' WHERE DOCNUMBER = " + m);
+                        break;
+                    case Change::EditCopyProfile:
+                        Sql("ARCHIVE", annotate + "LAST_PRF_EDIT_DATE = '" + later + "' WHERE DOCNUMBER = " + m);
+                        break;
+                    case Change::EditCopyBoth:
+                        Sql("ARCHIVE", annotate + "LAST_EDIT_DATE = '" + later + "', LAST_PRF_EDIT_DATE = '" + later +
+                                           "' WHERE DOCNUMBER = " + m);
+                        break;
+                    case Change::EditSourceThenCopy:
+                        Sql("ARCHIVE", annotate + "LAST_EDIT_DATE = '" + later + "' WHERE DOCNUMBER = " + m);
+                        clock_.Advance(std::chrono::minutes(1));
+                        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + ClockText() +
+                                        "' WHERE DOCNUMBER = " + n);
+                        break;
+                    case Change::LoseVersionFile: lose(false); break;
+                    case Change::EmptyVersionFile: lose(true); break;
+                }
+                const std::string name = Column("ARCHIVE", copy, "DOCNAME");
+                ClearLog();
+
+                const int32_t result = Transfer(source);
+
+                EXPECT_TRUE(LogHas(c.logged)) << LogText();
+                EXPECT_EQ(Exists("ARCHIVE", copy), c.kept);
+                // A Move keeps its source beside a kept copy.
+                EXPECT_EQ(Exists("DOCS", source), c.kept || !move);
+                if (!c.kept) {
+                    EXPECT_GT(result, 0) << LogText();
+                    EXPECT_EQ(Documents("ARCHIVE"), 1);
+                    ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", result, "ARCHIVE"));
+                    ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+                    continue;
+                }
+                EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name);
+                EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
+                EXPECT_EQ(Named("ARCHIVE", docName).size() + Named("ARCHIVE", docName + " (annotated)").size(), 1u);
+                EXPECT_TRUE(LogHas("Error: Document #" + m + " in library ARCHIVE, the copy of document #" + n +
+                                   " of library DOCS that an interrupted run left unfinished"))
+                    << LogText();
+                if (c.done) {
+                    // Kept as an edited earlier copy is: recorded, as a
+                    // Copy's (the source stays), and the document done.
+                    EXPECT_EQ(result, copy) << LogText();
+                    EXPECT_EQ(CopyOf(source), copy);
+                    EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
+                                                " AND ACTIVITY_DESC = 'Copied to #" + m + "'"),
+                              1);
+                    EXPECT_EQ(Marks(), 0);
+                    if (c.change == Change::EditCopyContent) {
+                        // An earlier copy like any other from then on.
+                        ClearLog();
+                        EXPECT_EQ(Transfer(source), copy) << LogText();
+                        EXPECT_TRUE(LogHas("was edited more recently than document #" + n)) << LogText();
+                        EXPECT_EQ(Documents("ARCHIVE"), 1);
+                    }
+                } else {
+                    // Nothing is built beside it, and it stays on every later
+                    // try.
+                    EXPECT_EQ(result, 0);
+                    EXPECT_EQ(Documents("ARCHIVE"), 1);
+                    EXPECT_EQ(Marks(), 1);
+                    EXPECT_EQ(Transfer(source), 0);
+                    EXPECT_EQ(TransferOn(source, {4, 0}), 0);
+                    EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
+                    EXPECT_EQ(Documents("ARCHIVE"), 1);
+                }
+                Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0");
+                ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", copy, "ARCHIVE"));
+                ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+            }
+        }
+    }
+}
+
+// A mark of an earlier build does not know its source's dates, and its run
+// wrote the copy's dates once the DM's own rows of the copy were gone: a
+// date that is still the source's is the run's, and the copy goes; any
+// other cannot tell an edit from the run's own work, and the copy stays,
+// recorded, with a line that says so.
+TEST_F(InterruptedCopiesTest, AnUnfinishedCopyWhoseDatesCannotTellStays) {
+    struct Case {
+        const char* name;
+        bool sourceDates;  // else a date later than the source's
+        bool kept;
+    };
+    const Case cases[] = {{"the source's dates", true, false}, {"a later date", false, true}};
     StartProgram();
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string docName = "Lease " + to_string(++index);
-        c.move ? Window().OptionMove.Select() : Window().OptionCopy.Select();
         const int32_t source = MakeDocument(docName);
         const std::string n = to_string(source);
-        const auto contents = FileContents("DOCS", source);
-        RefuseOnce("ARCHIVE", c.move ? "'Moved from" : "'Copied from #");
-        EXPECT_EQ(Transfer(source), 0) << LogText();
-        Faults().Clear();
-        const auto left = Named("ARCHIVE", docName);
-        ASSERT_EQ(left.size(), 1u) << LogText();
-        const int32_t copy = left[0];
-        ASSERT_EQ(CopyOf(source), 0);
+        clock_.Advance(std::chrono::minutes(1));
+        int32_t mark = 0;
+        const int32_t copy = MarkThenMake(source, [&] { return MakePartialCopy(docName); }, &mark);
         const std::string m = to_string(copy);
-        const std::string later = "2031-01-01 10:00:00.250";
-        switch (c.change) {
-            case Change::Nothing: break;
-            case Change::EditCopy:
-                Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (annotated)', LAST_EDIT_DATE = '" +
-                                   later + "' WHERE DOCNUMBER = " + m);
-                break;
-            case Change::EditCopyProfile:
-                Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (annotated)', LAST_PRF_EDIT_DATE = '" +
-                                   later + "' WHERE DOCNUMBER = " + m);
-                break;
-            case Change::EditSourceThenCopy:
-                Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-01 09:00:00.000' WHERE DOCNUMBER = " +
-                                   m);
-                Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + later + "' WHERE DOCNUMBER = " + n);
-                break;
-            case Change::LoseVersionFile: {
-                const auto path = Db("DOCS").Query(
-                    "SELECT P.DOCSERVER_LOC || P.PATH || C.PATH FROM DOCSADM.COMPONENTS C JOIN DOCSADM.VERSIONS V ON "
-                    "V.VERSION_ID = C.VERSION_ID JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = V.DOCNUMBER WHERE "
-                    "V.DOCNUMBER = " + n + " AND V.VERSION_LABEL = '2'");
-                ASSERT_EQ(path.rows.size(), 1u);
-                fs::remove(dmsim::AsText(path.rows[0][0]));
-                break;
-            }
-        }
-        const std::string name = Column("ARCHIVE", copy, "DOCNAME");
+        Sql("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ELAPSED_TIME = NULL, TYPE_TIME = NULL WHERE SYSTEM_ID = " +
+                           to_string(mark));
+        Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + m +
+                           " AND ACTIVITY_TYPE NOT IN (0, 24, 25)");
+        const auto dates =
+            Db("DOCS").Query("SELECT LAST_EDIT_DATE, LAST_PRF_EDIT_DATE FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + n);
+        clock_.Advance(std::chrono::minutes(3));
+        Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" +
+                           (c.sourceDates ? dmsim::AsText(dates.rows[0][0]) : ClockText()) +
+                           "', LAST_PRF_EDIT_DATE = '" + dmsim::AsText(dates.rows[0][1]) + "' WHERE DOCNUMBER = " + m);
         ClearLog();
 
         const int32_t result = Transfer(source);
 
-        EXPECT_TRUE(LogHas(c.logged)) << LogText();
-        EXPECT_EQ(Exists("ARCHIVE", copy), c.kept);
-        EXPECT_TRUE(Exists("DOCS", source));
-        if (!c.kept) {
-            EXPECT_GT(result, 0) << LogText();
-            EXPECT_EQ(Documents("ARCHIVE"), 1);
-            ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", result, "ARCHIVE"));
-            ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
-            continue;
-        }
-        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name);
-        EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
-        EXPECT_EQ(Named("ARCHIVE", docName).size() + Named("ARCHIVE", docName + " (annotated)").size(), 1u);
-        EXPECT_TRUE(LogHas("Error: Document #" + m + " in library ARCHIVE, the copy of document #" + n +
-                           " of library DOCS that an interrupted run left unfinished"))
+        EXPECT_EQ(Exists("ARCHIVE", copy), c.kept) << LogText();
+        EXPECT_EQ(Documents("ARCHIVE"), 1);
+        EXPECT_EQ(LogHas("Error: Document #" + m + " in library ARCHIVE, the copy of document #" + n +
+                         " of library DOCS that an interrupted run left unfinished, may have been edited after that "
+                         "run (its dates cannot tell) - it stays as it stands"),
+                  c.kept)
             << LogText();
-        if (c.done) {
-            // Kept as an earlier copy edited after its source is: recorded,
-            // as a Copy's (the source stays), and the document done.
+        EXPECT_EQ(Marks(), 0);
+        if (c.kept) {
             EXPECT_EQ(result, copy) << LogText();
             EXPECT_EQ(CopyOf(source), copy);
-            EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + n +
-                                        " AND ACTIVITY_DESC = 'Copied to #" + m + "'"),
-                      1);
-            EXPECT_EQ(Marks(), 0);
-            if (c.change == Change::EditCopy) {
-                // An earlier copy like any other from then on.
-                ClearLog();
-                EXPECT_EQ(Transfer(source), copy) << LogText();
-                EXPECT_TRUE(LogHas("was edited more recently than document #" + n)) << LogText();
-                EXPECT_EQ(Documents("ARCHIVE"), 1);
-            }
         } else {
-            // Nothing is built beside it, and it stays on every later try.
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(Documents("ARCHIVE"), 1);
-            EXPECT_EQ(Marks(), 1);
-            EXPECT_EQ(Transfer(source), 0);
-            EXPECT_EQ(TransferOn(source, {4, 0}), 0);
-            EXPECT_EQ(FileContents("ARCHIVE", copy), contents);
-            EXPECT_EQ(Documents("ARCHIVE"), 1);
+            EXPECT_GT(result, 0) << LogText();
+            EXPECT_EQ(Labels("ARCHIVE", result), Labels("DOCS", source));
         }
-        Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT < 0");
-        ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", copy, "ARCHIVE"));
+        ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", c.kept ? copy : result, "ARCHIVE"));
         ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
     }
 }
