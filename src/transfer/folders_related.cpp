@@ -460,8 +460,11 @@ bool DocumentTransfer::RelinkRelatedItems() {
     p_.WriteLog("Processing " + Num(static_cast<int64_t>(v_.RelatedRows.size())) +
                 " related document(s) for document #" + m);
     // Only the copy's own relations are written anew: a relation another
-    // copy holds to it (made while this one waited for a retry) stays.
-    run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m);
+    // copy holds to it (made while this one waited for a retry) stays. A
+    // copy an earlier run recorded may hold relations the archive gave it
+    // since: it only gets those it lacks.
+    const bool finishing = v_.FinishOnly;
+    if (!finishing) run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m);
     bool marked = false;
     // One relation: to the other document's copy here when it has one. A
     // failure that recurred leaves out that relation only.
@@ -481,19 +484,31 @@ bool DocumentTransfer::RelinkRelatedItems() {
                 library = targetName;
             }
         }
-        const auto made = Write("INSERT INTO [OWNER].RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) SELECT " + m + ", " +
-                                Num(other) + ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
-                                core::DoubleApostrophes(library) + "'");
-        if (!made) return true;
-        if (*made == 0) {
-            // The target cannot name the other document's library: the copy
-            // goes without the relation, as it goes without a trustee or a
-            // history entry the target does not know.
-            p_.WriteLog("Warning: Document #" + m + " in library " + t + " is not related to document #" +
-                        Num(other) + " of library " + library + " - library " + library +
-                        " is not listed in REMOTE_LIBRARIES of library " + t);
-            p_.Separator();
-            return true;
+        const std::string o = Num(other);
+        const std::string named = "LIBRARY_NAME = '" + core::DoubleApostrophes(library) + "'";
+        // A relation the copy holds already is not written twice.
+        const bool held =
+            finishing &&
+            Scalar("SELECT COUNT(*) FROM [OWNER].RELATED WHERE ITEM1 = " + m + " AND " +
+                   (library == targetName
+                        ? removal::LocalRelatedItem2(o, targetName)
+                        : "ITEM2 = " + o + " AND REMOTE_LIBRARY IN (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES "
+                                           "WHERE " + named + ")"))
+                    .ToLong() > 0;
+        if (!held) {
+            const auto made = Write("INSERT INTO [OWNER].RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) SELECT " + m + ", " +
+                                    o + ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE " + named);
+            if (!made) return true;
+            if (*made == 0) {
+                // The target cannot name the other document's library: the
+                // copy goes without the relation, as it goes without a
+                // trustee or a history entry the target does not know.
+                p_.WriteLog("Warning: Document #" + m + " in library " + t + " is not related to document #" + o +
+                            " of library " + library + " - library " + library +
+                            " is not listed in REMOTE_LIBRARIES of library " + t);
+                p_.Separator();
+                return true;
+            }
         }
         if (!marked) {
             run("UPDATE [OWNER].PROFILE SET RELATED = 'Y' WHERE DOCNUMBER = " + m);

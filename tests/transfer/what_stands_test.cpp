@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "dmsim/date_text.h"
 #include "transfer_fixture.h"
@@ -204,6 +205,69 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
         EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
         EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(doc)), 2);
         EXPECT_EQ(Marks(), 0);
+    }
+}
+
+// A run that finishes a copy an earlier run recorded (a Copy whose queue
+// row the run could not end) adds only the relations the copy lacks. The
+// relations the archive gave the copy meanwhile, to a document of its own
+// and to one of another library, stay; the source's relations, both ways,
+// stand once each; whichever mode finishes it.
+TEST_F(WhatStandsTest, FinishingARecordedCopyKeepsTheRelationsTheArchiveGaveIt) {
+    struct Case {
+        const char* name;
+        forms::OptionButton forms::Dorvane::*mode;
+    };
+    const Case cases[] = {
+        {"finished by a Copy", &forms::Dorvane::OptionCopy},
+        {"finished by a Transfer", &forms::Dorvane::OptionTransfer},
+        {"finished by a Move", &forms::Dorvane::OptionMove},
+    };
+    StartProgram();
+    dmsim::DocumentMaker archive2(*emulator_, "ARCHIVE2");
+    dmsim::DocumentSpec spec;
+    spec.versions = {dmsim::Version("notes")};
+    spec.name = "Archivist's notes";
+    const int32_t notes = archive_->Create(spec);
+    spec.name = "Elsewhere";
+    const int32_t elsewhere = archive2.Create(spec);
+    const std::string docsId = Value("ARCHIVE", "SELECT SYSTEM_ID FROM DOCSADM.REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'DOCS'");
+    const std::string archive2Id =
+        Value("ARCHIVE", "SELECT SYSTEM_ID FROM DOCSADM.REMOTE_LIBRARIES WHERE LIBRARY_NAME = 'ARCHIVE2'");
+    auto relations = [&](int32_t copy) {
+        std::multiset<std::string> out;
+        for (auto& r : Db("ARCHIVE").Query("SELECT ITEM2, COALESCE(REMOTE_LIBRARY, -99) FROM DOCSADM.RELATED WHERE "
+                                           "ITEM1 = " + to_string(copy)).rows) {
+            out.insert(dmsim::AsText(r[0]) + "@" + dmsim::AsText(r[1]));
+        }
+        return out;
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t doc = MakeDocument("Lease " + to_string(++k));
+        const int32_t budget = MakeDocument("Budget " + to_string(k));
+        const int32_t pointing = MakeDocument("Points at lease " + to_string(k));
+        docs_->Relate(doc, budget);
+        docs_->Relate(pointing, doc);
+        KeepACopysCopy(doc);
+        const int32_t copy = CopyOf(doc);
+        ASSERT_GT(copy, 0);
+        // Related by hand in the archive.
+        archive_->Relate(copy, notes);
+        archive_->Relate(copy, elsewhere, "ARCHIVE2");
+        (Window().*c.mode).Select();
+        ClearLog();
+
+        EXPECT_EQ(Transfer(doc), copy) << LogText();
+
+        ASSERT_TRUE(LogHas("finishing what an earlier run left of its transfer")) << LogText();
+        EXPECT_EQ(relations(copy), (std::multiset<std::string>{to_string(budget) + "@" + docsId,
+                                                               to_string(pointing) + "@" + docsId,
+                                                               to_string(notes) + "@0",
+                                                               to_string(elsewhere) + "@" + archive2Id}))
+            << LogText();
+        EXPECT_EQ(Column("ARCHIVE", copy, "RELATED"), "Y");
     }
 }
 
