@@ -355,69 +355,61 @@ bool DocumentTransfer::RemoveFromSourceFolders() {
     auto& s = p_.session;
     if (!p_.Options().Transfer() || v_.FolderChains.empty()) return true;
     const std::string remembered = p_.ConnectedLibraryName();
-    // Where the copy stands, and the source, read before it leaves any.
+    // Where the copy stands.
     if (!Connect(v_.TargetLibrary)) return false;
     std::set<std::string> copyPaths;
     for (const auto& filing : FolderPaths(v_.TargetDocNumber)) {
         copyPaths.insert(filing.paths.begin(), filing.paths.end());
     }
     if (!Connect(v_.SourceLibrary)) return false;
-    const std::string sourceName = p_.ConnectedLibraryName();
-    std::map<int32_t, std::set<std::string>> sourcePaths;
-    for (const auto& filing : FolderPaths(v_.DocNumber)) {
-        sourcePaths[filing.folder].insert(filing.paths.begin(), filing.paths.end());
-    }
     const std::string n = Num(v_.DocNumber);
     std::vector<std::string> kept;
+    bool connected = true;
     core::GoOn(p_, [&] {
         p_.WriteLog("Opening Profile Object for document #" + n + " in library " + p_.ConnectedLibraryName());
         s.CurrentProfile = s.ConnectedLibrary->GetProfile(v_.DocNumber);
         auto& profile = s.CurrentProfile;
         auto parents = profile ? profile->ParentFolders() : nullptr;
-        const int32_t count = parents ? parents->Count() : 0;
-        if (count > 0) {
-            const std::string number = Num(profile->DocNumber());
-            p_.WriteLog("Removing document #" + number + " from " + Num(count) + " parent folder(s)");
-            for (int32_t k = count; k >= 1; --k) {
-                core::GoOn(p_, [&] {
-                    auto folder = parents->Item(k);
-                    if (!folder) return;
-                    auto folderLibrary = folder->Library();
-                    const std::string folderLib = folderLibrary ? folderLibrary->Name() : "";
-                    const std::string name = folder->Name();
-                    // A folder of another library is walked there.
-                    std::set<std::string> paths;
-                    if (folderLib.empty() || core::Upper(folderLib) == core::Upper(sourceName)) {
-                        paths = sourcePaths[folder->DocNumber()];
-                    } else if (Connect(folderLib)) {
-                        paths = FolderPathsOf(folder->DocNumber(), name);
-                        if (!Connect(sourceName)) paths.clear();
-                    }
-                    bool stands = false;
-                    for (const auto& path : paths) stands = stands || copyPaths.count(path) > 0;
-                    if (!stands) {
-                        kept.push_back("\"" + (paths.empty() ? core::Upper(core::Trim(name)) : *paths.begin()) + "\"");
-                        return;
-                    }
-                    p_.WriteLog("Removing Document #" + number + " from folder " + name + " in library " + folderLib);
-                    if (!folder->RemoveDocument(profile).ToBool()) {
-                        const int32_t error = profile->ErrorNumber();
-                        const std::string errorNumber = Num(error);
-                        const std::string text =
-                            error != 0 ? "(" + errorNumber + " - " + profile->ErrorDescription() + ") " : "";
-                        p_.WriteLog("Warning: " + text + "Unable to remove Document #" + number + " from folder #" +
-                                    Num(folder->DocNumber()) + " (" + name + ") in library " + folderLib);
-                    }
-                });
-            }
-            parents->Refresh();
-            profile->Save(3);
+        // Where the source stands, read before it leaves any folder.
+        std::vector<ParentFiling> filings;
+        connected = ReadParentFilings(v_.DocNumber, parents, filings);
+        if (!connected || filings.empty()) return;
+        const std::string number = Num(profile->DocNumber());
+        p_.WriteLog("Removing document #" + number + " from " + Num(static_cast<int64_t>(filings.size())) +
+                    " parent folder(s)");
+        for (auto filing = filings.rbegin(); filing != filings.rend(); ++filing) {
+            if (!filing->read) continue;
+            core::GoOn(p_, [&] {
+                const auto& folder = filing->folder;
+                const std::string& name = filing->name;
+                const std::string& folderLib = filing->library;
+                bool stands = false;
+                for (const auto& path : filing->paths) stands = stands || copyPaths.count(path) > 0;
+                if (!stands) {
+                    kept.push_back("\"" +
+                                   (filing->paths.empty() ? core::Upper(core::Trim(name)) : *filing->paths.begin()) +
+                                   "\"");
+                    return;
+                }
+                p_.WriteLog("Removing Document #" + number + " from folder " + name + " in library " + folderLib);
+                if (!folder->RemoveDocument(profile).ToBool()) {
+                    const int32_t error = profile->ErrorNumber();
+                    const std::string errorNumber = Num(error);
+                    const std::string text =
+                        error != 0 ? "(" + errorNumber + " - " + profile->ErrorDescription() + ") " : "";
+                    p_.WriteLog("Warning: " + text + "Unable to remove Document #" + number + " from folder #" +
+                                Num(filing->number) + " (" + name + ") in library " + folderLib);
+                }
+            });
         }
+        parents->Refresh();
+        profile->Save(3);
     });
     if (s.CurrentProfile) {
         core::PassOver([&] { s.CurrentProfile->Close(); });
         s.CurrentProfile.reset();
     }
+    if (!connected) return false;
     if (!kept.empty()) {
         std::string folders;
         for (const auto& folder : kept) folders += (folders.empty() ? "" : ", ") + folder;
