@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/dm_calls.h"
 #include "core/file_paths.h"
 #include "core/program.h"
 #include "core/sql_text.h"
@@ -182,6 +183,40 @@ std::set<std::string> DocumentTransfer::FolderPathsOf(int32_t folder, const std:
     return NamePaths(parents).Of(folder, core::Upper(core::Trim(name)));
 }
 
+bool DocumentTransfer::ReadParentFilings(int32_t docNumber, const dm::FoldersPtr& parents,
+                                         std::vector<ParentFiling>& filings) {
+    filings.clear();
+    const int32_t count = parents ? parents->Count() : 0;
+    if (count == 0) return true;
+    const std::string own = p_.ConnectedLibraryName();
+    // The folders of its own library, in one walk of its rows.
+    std::map<int32_t, std::set<std::string>> local;
+    for (const auto& filing : FolderPaths(docNumber)) {
+        local[filing.folder].insert(filing.paths.begin(), filing.paths.end());
+    }
+    for (int32_t k = 1; k <= count; ++k) {
+        ParentFiling filing;
+        // A folder of another library is walked there.
+        bool away = false;
+        filing.read = core::GoOn(p_, [&] {
+            filing.folder = core::Require(parents->Item(k));
+            filing.number = filing.folder->DocNumber();
+            filing.name = filing.folder->Name();
+            auto library = filing.folder->Library();
+            filing.library = library ? library->Name() : "";
+            if (filing.library.empty() || core::Upper(filing.library) == core::Upper(own)) {
+                filing.paths = local[filing.number];
+                return;
+            }
+            away = true;
+            if (Connect(filing.library)) filing.paths = FolderPathsOf(filing.number, filing.name);
+        });
+        if (away && !Connect(own)) return false;
+        filings.push_back(std::move(filing));
+    }
+    return true;
+}
+
 bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
     auto& sql = p_.session.PcdSql;
     const auto options = p_.Options();
@@ -193,8 +228,25 @@ bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
     // The source as it stands.
     if (!Connect(s)) return false;
     const auto sourceVersions = VersionFiles(n);
-    const bool folders = options.FileIntoFolders();
-    const auto sourceFolders = folders ? FolderPaths(n) : std::vector<FolderFiling>{};
+    // Its folders as its profile lists them: a filing in a folder of another
+    // library is one the copy must hold as well.
+    std::vector<ParentFiling> sourceFolders;
+    if (options.FileIntoFolders()) {
+        auto profile = p_.session.ConnectedLibrary->GetProfile(n);
+        if (!profile) {
+            p_.WriteLog("Error: Unable to open the profile of document #" + Num(n) + " in library " + s +
+                        " to read its folders");
+            p_.Separator();
+            return false;
+        }
+        bool read = false;
+        core::GoOn(p_, [&] { read = ReadParentFilings(n, profile->ParentFolders(), sourceFolders); });
+        core::PassOver([&] { profile->Close(); });
+        if (!read) return false;
+        for (const auto& filing : sourceFolders) {
+            if (!filing.read) return false;
+        }
+    }
     struct Relation {
         int32_t other;
         std::string library;
@@ -247,7 +299,11 @@ bool DocumentTransfer::CopyHoldsSource(std::vector<std::string>& lacks) {
             const auto& paths = filing.paths;
             bool found = false;
             for (const auto& path : paths) found = found || filed.count(path) > 0;
-            if (!found && !paths.empty()) missing.push_back("\"" + *paths.begin() + "\"");
+            // A folder whose way up could not be read is lacking by its name.
+            if (!found) {
+                missing.push_back("\"" + (paths.empty() ? core::Upper(core::Trim(filing.name)) : *paths.begin()) +
+                                  "\"");
+            }
         }
         if (!missing.empty()) lacks.push_back("its folder(s) " + Names(missing));
     }

@@ -355,69 +355,61 @@ bool DocumentTransfer::RemoveFromSourceFolders() {
     auto& s = p_.session;
     if (!p_.Options().Transfer() || v_.FolderChains.empty()) return true;
     const std::string remembered = p_.ConnectedLibraryName();
-    // Where the copy stands, and the source, read before it leaves any.
+    // Where the copy stands.
     if (!Connect(v_.TargetLibrary)) return false;
     std::set<std::string> copyPaths;
     for (const auto& filing : FolderPaths(v_.TargetDocNumber)) {
         copyPaths.insert(filing.paths.begin(), filing.paths.end());
     }
     if (!Connect(v_.SourceLibrary)) return false;
-    const std::string sourceName = p_.ConnectedLibraryName();
-    std::map<int32_t, std::set<std::string>> sourcePaths;
-    for (const auto& filing : FolderPaths(v_.DocNumber)) {
-        sourcePaths[filing.folder].insert(filing.paths.begin(), filing.paths.end());
-    }
     const std::string n = Num(v_.DocNumber);
     std::vector<std::string> kept;
+    bool connected = true;
     core::GoOn(p_, [&] {
         p_.WriteLog("Opening Profile Object for document #" + n + " in library " + p_.ConnectedLibraryName());
         s.CurrentProfile = s.ConnectedLibrary->GetProfile(v_.DocNumber);
         auto& profile = s.CurrentProfile;
         auto parents = profile ? profile->ParentFolders() : nullptr;
-        const int32_t count = parents ? parents->Count() : 0;
-        if (count > 0) {
-            const std::string number = Num(profile->DocNumber());
-            p_.WriteLog("Removing document #" + number + " from " + Num(count) + " parent folder(s)");
-            for (int32_t k = count; k >= 1; --k) {
-                core::GoOn(p_, [&] {
-                    auto folder = parents->Item(k);
-                    if (!folder) return;
-                    auto folderLibrary = folder->Library();
-                    const std::string folderLib = folderLibrary ? folderLibrary->Name() : "";
-                    const std::string name = folder->Name();
-                    // A folder of another library is walked there.
-                    std::set<std::string> paths;
-                    if (folderLib.empty() || core::Upper(folderLib) == core::Upper(sourceName)) {
-                        paths = sourcePaths[folder->DocNumber()];
-                    } else if (Connect(folderLib)) {
-                        paths = FolderPathsOf(folder->DocNumber(), name);
-                        if (!Connect(sourceName)) paths.clear();
-                    }
-                    bool stands = false;
-                    for (const auto& path : paths) stands = stands || copyPaths.count(path) > 0;
-                    if (!stands) {
-                        kept.push_back("\"" + (paths.empty() ? core::Upper(core::Trim(name)) : *paths.begin()) + "\"");
-                        return;
-                    }
-                    p_.WriteLog("Removing Document #" + number + " from folder " + name + " in library " + folderLib);
-                    if (!folder->RemoveDocument(profile).ToBool()) {
-                        const int32_t error = profile->ErrorNumber();
-                        const std::string errorNumber = Num(error);
-                        const std::string text =
-                            error != 0 ? "(" + errorNumber + " - " + profile->ErrorDescription() + ") " : "";
-                        p_.WriteLog("Warning: " + text + "Unable to remove Document #" + number + " from folder #" +
-                                    Num(folder->DocNumber()) + " (" + name + ") in library " + folderLib);
-                    }
-                });
-            }
-            parents->Refresh();
-            profile->Save(3);
+        // Where the source stands, read before it leaves any folder.
+        std::vector<ParentFiling> filings;
+        connected = ReadParentFilings(v_.DocNumber, parents, filings);
+        if (!connected || filings.empty()) return;
+        const std::string number = Num(profile->DocNumber());
+        p_.WriteLog("Removing document #" + number + " from " + Num(static_cast<int64_t>(filings.size())) +
+                    " parent folder(s)");
+        for (auto filing = filings.rbegin(); filing != filings.rend(); ++filing) {
+            if (!filing->read) continue;
+            core::GoOn(p_, [&] {
+                const auto& folder = filing->folder;
+                const std::string& name = filing->name;
+                const std::string& folderLib = filing->library;
+                bool stands = false;
+                for (const auto& path : filing->paths) stands = stands || copyPaths.count(path) > 0;
+                if (!stands) {
+                    kept.push_back("\"" +
+                                   (filing->paths.empty() ? core::Upper(core::Trim(name)) : *filing->paths.begin()) +
+                                   "\"");
+                    return;
+                }
+                p_.WriteLog("Removing Document #" + number + " from folder " + name + " in library " + folderLib);
+                if (!folder->RemoveDocument(profile).ToBool()) {
+                    const int32_t error = profile->ErrorNumber();
+                    const std::string errorNumber = Num(error);
+                    const std::string text =
+                        error != 0 ? "(" + errorNumber + " - " + profile->ErrorDescription() + ") " : "";
+                    p_.WriteLog("Warning: " + text + "Unable to remove Document #" + number + " from folder #" +
+                                Num(filing->number) + " (" + name + ") in library " + folderLib);
+                }
+            });
         }
+        parents->Refresh();
+        profile->Save(3);
     });
     if (s.CurrentProfile) {
         core::PassOver([&] { s.CurrentProfile->Close(); });
         s.CurrentProfile.reset();
     }
+    if (!connected) return false;
     if (!kept.empty()) {
         std::string folders;
         for (const auto& folder : kept) folders += (folders.empty() ? "" : ", ") + folder;
@@ -460,8 +452,11 @@ bool DocumentTransfer::RelinkRelatedItems() {
     p_.WriteLog("Processing " + Num(static_cast<int64_t>(v_.RelatedRows.size())) +
                 " related document(s) for document #" + m);
     // Only the copy's own relations are written anew: a relation another
-    // copy holds to it (made while this one waited for a retry) stays.
-    run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m);
+    // copy holds to it (made while this one waited for a retry) stays. A
+    // copy an earlier run recorded may hold relations the archive gave it
+    // since: it only gets those it lacks.
+    const bool finishing = v_.FinishOnly;
+    if (!finishing) run("DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + m);
     bool marked = false;
     // One relation: to the other document's copy here when it has one. A
     // failure that recurred leaves out that relation only.
@@ -481,19 +476,31 @@ bool DocumentTransfer::RelinkRelatedItems() {
                 library = targetName;
             }
         }
-        const auto made = Write("INSERT INTO [OWNER].RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) SELECT " + m + ", " +
-                                Num(other) + ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE LIBRARY_NAME = '" +
-                                core::DoubleApostrophes(library) + "'");
-        if (!made) return true;
-        if (*made == 0) {
-            // The target cannot name the other document's library: the copy
-            // goes without the relation, as it goes without a trustee or a
-            // history entry the target does not know.
-            p_.WriteLog("Warning: Document #" + m + " in library " + t + " is not related to document #" +
-                        Num(other) + " of library " + library + " - library " + library +
-                        " is not listed in REMOTE_LIBRARIES of library " + t);
-            p_.Separator();
-            return true;
+        const std::string o = Num(other);
+        const std::string named = "LIBRARY_NAME = '" + core::DoubleApostrophes(library) + "'";
+        // A relation the copy holds already is not written twice.
+        const bool held =
+            finishing &&
+            Scalar("SELECT COUNT(*) FROM [OWNER].RELATED WHERE ITEM1 = " + m + " AND " +
+                   (library == targetName
+                        ? removal::LocalRelatedItem2(o, targetName)
+                        : "ITEM2 = " + o + " AND REMOTE_LIBRARY IN (SELECT SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES "
+                                           "WHERE " + named + ")"))
+                    .ToLong() > 0;
+        if (!held) {
+            const auto made = Write("INSERT INTO [OWNER].RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) SELECT " + m + ", " +
+                                    o + ", SYSTEM_ID FROM [OWNER].REMOTE_LIBRARIES WHERE " + named);
+            if (!made) return true;
+            if (*made == 0) {
+                // The target cannot name the other document's library: the
+                // copy goes without the relation, as it goes without a
+                // trustee or a history entry the target does not know.
+                p_.WriteLog("Warning: Document #" + m + " in library " + t + " is not related to document #" + o +
+                            " of library " + library + " - library " + library +
+                            " is not listed in REMOTE_LIBRARIES of library " + t);
+                p_.Separator();
+                return true;
+            }
         }
         if (!marked) {
             run("UPDATE [OWNER].PROFILE SET RELATED = 'Y' WHERE DOCNUMBER = " + m);

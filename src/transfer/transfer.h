@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/excused.h"
+#include "dmclient/dm_interfaces.h"
 #include "transfer/document_transfer.h"
 #include "transfer/temp_folder.h"
 #include "transfer/working_values.h"
@@ -125,6 +126,21 @@ private:
     std::vector<FolderFiling> FolderPaths(int32_t docNumber);
     // The same names for a folder of the connected library, called name.
     std::set<std::string> FolderPathsOf(int32_t folder, const std::string& name);
+    // The folders a document of the connected library stands in, as its
+    // profile's parent folders list them: folders of other libraries too,
+    // which the document's own library has no row of. Each in the list's
+    // order, with its library, its name and its name paths, read where it
+    // is; read is false where the DM refused it (its error is logged).
+    struct ParentFiling {
+        dm::FolderPtr folder;
+        int32_t number = 0;
+        std::string library;
+        std::string name;
+        std::set<std::string> paths;
+        bool read = false;
+    };
+    // False when the connected library could not be connected again.
+    bool ReadParentFilings(int32_t docNumber, const dm::FoldersPtr& parents, std::vector<ParentFiling>& filings);
     // The parent folders of the items of the connected library, and theirs
     // up to the roots: for each item, its folders with their names (upper
     // case).

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "dmsim/date_text.h"
+#include "dmsim/folder_list.h"
 #include "transfer_fixture.h"
 
 namespace transfer_test {
@@ -204,6 +206,118 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
         EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
         EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(doc)), 2);
         EXPECT_EQ(Marks(), 0);
+    }
+}
+
+// A filing of the source in a folder of another library (ARCHIVE2's
+// "Clients" > "Acme Corporation") is one that a Move's copy must hold as
+// well. Into a target whose DM will not make root folders the copy lacks
+// it: the source stays, and that filing with it, whichever way the Move
+// reaches its end.
+TEST_F(WhatStandsTest, AMovesCopyMustHoldTheSourcesFilingInAnotherLibrarysFolder) {
+    struct Case {
+        const char* name;
+        // What runs before the last Move.
+        std::function<void(int32_t doc)> before;
+    };
+    const Case cases[] = {
+        {"a fresh Move", [](int32_t) {}},
+        {"a Copy's copy, its queue row not ended, finished by a Move",
+         [this](int32_t doc) { KeepACopysCopy(doc); }},
+    };
+    site_.Library("ARCHIVE").Right("User.ManageRootFolders", false);
+    StartProgram();
+    dmsim::DocumentMaker archive2(*emulator_, "ARCHIVE2");
+    const int32_t acme = archive2.CreateFolder("Acme Corporation", archive2.CreateFolder("Clients", 0, true), true);
+    auto& db = Db("ARCHIVE2");
+    const auto docs = dmsim::RemoteLibraryId(db, "DOCS");
+    ASSERT_TRUE(docs.has_value());
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Lease " + to_string(++k);
+        const int32_t doc = MakeDocument(name);
+        // Filed from ARCHIVE2, as the DM files a document of another library.
+        dmsim::AppendFolderEntry(db, acme, {0, doc, *docs, name, false});
+        c.before(doc);
+        Window().OptionMove.Select();
+        ClearLog();
+
+        const int32_t copy = Transfer(doc);
+
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_TRUE(Exists("DOCS", doc));
+        EXPECT_TRUE(transfer_->MoveKeptSource());
+        EXPECT_TRUE(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
+                           to_string(copy) + " in library ARCHIVE lacks its folder(s) \"CLIENTS\\ACME CORPORATION\""))
+            << LogText();
+        EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
+        EXPECT_EQ(Count("ARCHIVE2", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE PARENT = " + to_string(acme) +
+                                        " AND DOCNUMBER = " + to_string(doc)),
+                  1);
+        EXPECT_EQ(Marks(), 0);
+    }
+}
+
+// A run that finishes a copy an earlier run recorded (a Copy whose queue
+// row the run could not end) adds only the relations the copy lacks. The
+// relations the archive gave the copy meanwhile, to a document of its own
+// and to one of another library, stay; the source's relations, both ways,
+// stand once each; whichever mode finishes it.
+TEST_F(WhatStandsTest, FinishingARecordedCopyKeepsTheRelationsTheArchiveGaveIt) {
+    struct Case {
+        const char* name;
+        forms::OptionButton forms::Dorvane::*mode;
+    };
+    const Case cases[] = {
+        {"finished by a Copy", &forms::Dorvane::OptionCopy},
+        {"finished by a Transfer", &forms::Dorvane::OptionTransfer},
+        {"finished by a Move", &forms::Dorvane::OptionMove},
+    };
+    StartProgram();
+    dmsim::DocumentMaker archive2(*emulator_, "ARCHIVE2");
+    dmsim::DocumentSpec spec;
+    spec.versions = {dmsim::Version("notes")};
+    spec.name = "Archivist's notes";
+    const int32_t notes = archive_->Create(spec);
+    spec.name = "Elsewhere";
+    const int32_t elsewhere = archive2.Create(spec);
+    const std::string docsId = to_string(*dmsim::RemoteLibraryId(Db("ARCHIVE"), "DOCS"));
+    const std::string archive2Id = to_string(*dmsim::RemoteLibraryId(Db("ARCHIVE"), "ARCHIVE2"));
+    auto relations = [&](int32_t copy) {
+        std::multiset<std::string> out;
+        for (auto& r : Db("ARCHIVE").Query("SELECT ITEM2, COALESCE(REMOTE_LIBRARY, -99) FROM DOCSADM.RELATED WHERE "
+                                           "ITEM1 = " + to_string(copy)).rows) {
+            out.insert(dmsim::AsText(r[0]) + "@" + dmsim::AsText(r[1]));
+        }
+        return out;
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t doc = MakeDocument("Lease " + to_string(++k));
+        const int32_t budget = MakeDocument("Budget " + to_string(k));
+        const int32_t pointing = MakeDocument("Points at lease " + to_string(k));
+        docs_->Relate(doc, budget);
+        docs_->Relate(pointing, doc);
+        KeepACopysCopy(doc);
+        const int32_t copy = CopyOf(doc);
+        ASSERT_GT(copy, 0);
+        // Related by hand in the archive.
+        archive_->Relate(copy, notes);
+        archive_->Relate(copy, elsewhere, "ARCHIVE2");
+        (Window().*c.mode).Select();
+        ClearLog();
+
+        EXPECT_EQ(Transfer(doc), copy) << LogText();
+
+        ASSERT_TRUE(LogHas("finishing what an earlier run left of its transfer")) << LogText();
+        EXPECT_EQ(relations(copy), (std::multiset<std::string>{to_string(budget) + "@" + docsId,
+                                                               to_string(pointing) + "@" + docsId,
+                                                               to_string(notes) + "@0",
+                                                               to_string(elsewhere) + "@" + archive2Id}))
+            << LogText();
+        EXPECT_EQ(Column("ARCHIVE", copy, "RELATED"), "Y");
     }
 }
 
