@@ -210,6 +210,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         for (size_t i = 0; i < statements.size(); ++i) {
             const bool accepted = p.RunSQLAccepted(statements[i]);
             if (!accepted) refusal = p.SqlErrorReport();
+            Release(p);
             if (i + 1 == recorded) {
                 // Refused, the rows stand with their files.
                 if (accepted) {
@@ -218,7 +219,6 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
                     placeholder.pending = false;
                 }
             }
-            Release(p);
             if (!accepted) break;
         }
         if (!refusal.empty()) {
