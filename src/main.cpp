@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
         system.SetLockFolder(((ec ? emulator->SiteDir() : site) / "locks").string());
         for (auto& v : emulator->MachineRegistryValues()) registry.SetMachineValue(v.keyPath, v.valueName, v.value);
         factory = emulator->Factory();
+        // A kill can fall between two file deletions: the crash trials put
+        // one there.
+        system.SetFileDeletionWatch([dm = emulator.get()](const std::string& path) { dm->FileDeleting(path); });
     }
 
     app::Assembly dorvane(registry, system, clock, qtHost, *factory);

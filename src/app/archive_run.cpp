@@ -16,6 +16,7 @@
 #include "core/sql_text.h"
 #include "core/text.h"
 #include "forms/main_window.h"
+#include "removal/recorded_files.h"
 #include "transfer/document_transfer.h"
 
 namespace app {
@@ -206,6 +207,9 @@ void ArchiveRun::Button_Go_Click() {
         p.MonitorHeartbeat();
         if (!FirstPassDoneFlag) {
             core::QueueRows(p).RemoveOrphans();
+            // Files that killed runs left after removing their rows go, in
+            // the source and in each target.
+            removal::FinishRecordedRemovals(p);
             // What killed runs left that no queued document will end, found
             // by the DM's spelling of the source, as the copies' marks carry it.
             std::string source = p.ConnectedLibraryName();
@@ -223,6 +227,7 @@ void ArchiveRun::Button_Go_Click() {
                     LeaveOut(entry, item.text);
                     continue;
                 }
+                removal::FinishRecordedRemovals(p);
                 transfer_->TidyTarget(source, item.text);
             }
         }

@@ -109,7 +109,7 @@ bool Program::RemoveFile(const std::string& path, bool interactive) {
     const fs::path native = NativePath(path);
     // Removing a name needs no write permission on the file itself, so a
     // read-only file goes like any other.
-    fs::remove(native, ec);
+    platform.system.DeleteFile(native, ec);
     if (!IsAnyFile(path)) return true;
     std::string text = "Error: " + path + " has NOT been removed.";
     WriteLog(text);

@@ -66,6 +66,12 @@ std::shared_ptr<dm::IDmObjectFactory> Emulator::Factory() {
 
 FaultInjector& Emulator::Faults() { return session_->Faults(); }
 
+void Emulator::FileDeleting(const std::string& path) {
+    // Which deletion is the k-th: every one, in order, in a file.
+    if (const char* file = std::getenv("DMSIM_FILE_LOG"); file && *file) std::ofstream(file, std::ios::app) << path << "\n";
+    session_->Faults().FileDeletion(path);
+}
+
 std::vector<MachineRegistryValue> Emulator::MachineRegistryValues() const {
     const SiteSpec& site = session_->Site();
     return {{kClientRegistryKey, "CurrentVersion", site.clientVersion},

@@ -47,6 +47,9 @@ public:
 
     std::shared_ptr<dm::IDmObjectFactory> Factory();
     FaultInjector& Faults();
+    // The program is about to delete a file (op::kFileDelete); with
+    // DMSIM_FILE_LOG set, the path is added to that file.
+    void FileDeleting(const std::string& path);
     // "CurrentVersion" and "PatchLevel" of the DM client.
     std::vector<MachineRegistryValue> MachineRegistryValues() const;
     // The host of the DM's own dialogs (library chooser); not owned.

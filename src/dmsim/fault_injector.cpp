@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "dmclient/dm_error.h"
+#include "dmsim/fault_ops.h"
 #include "dmsim/text.h"
 
 namespace dmsim {
@@ -154,6 +155,18 @@ std::optional<FaultAction> FaultInjector::Check(std::string_view op, const Fault
         throw dm::DmError(static_cast<int32_t>(0x80004005), "DOCSObjects",
                           "The call was refused on demand (DMSIM_RAISE_AT)");
     }
+    return Match(op, c);
+}
+
+void FaultInjector::FileDeletion(std::string_view path) {
+    if (suspended_) return;
+    FaultContext context;
+    context.statement = path;
+    Match(op::kFileDelete, context);
+}
+
+std::optional<FaultAction> FaultInjector::Match(std::string_view op, const FaultContext& c) {
+    std::optional<FaultAction> result;
     std::vector<std::function<void()>> before;
     for (auto& rule : rules_) {
         if (rule.op_ != op) continue;

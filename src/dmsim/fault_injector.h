@@ -120,6 +120,10 @@ public:
     std::optional<FaultAction> Check(std::string_view op, const FaultContext& context);
     // Check, raising DmError when the action is Raise.
     std::optional<FaultAction> Hit(std::string_view op, const FaultContext& context);
+    // A file the program is about to delete (op::kFileDelete): a kill or a
+    // Before rule armed for it applies; it is no DM call, so neither the
+    // calls counted for CrashAt and RaiseAt nor any other action.
+    void FileDeletion(std::string_view path);
     // How often faults of an operation fired.
     int Fired(std::string_view op) const;
     // While suspended (fixtures at work) no rule is checked or counted.
@@ -140,6 +144,11 @@ public:
     bool Suspended() const { return suspended_; }
 
 private:
+    // The rules that match the call, each counting it: the action of the
+    // first that fires (a Crash ends the process), after the Before
+    // functions of all have run.
+    std::optional<FaultAction> Match(std::string_view op, const FaultContext& context);
+
     std::vector<Rule> rules_;
     int64_t crashAt_ = 0;
     bool suspended_ = false;

@@ -129,6 +129,10 @@ inline constexpr std::string_view kFoldersItem = "Folders.Item";
 // Links of a profile; Remove with Defer takes effect at the next Refresh.
 inline constexpr std::string_view kLinksRemove = "Links.Remove";
 
+// A file the program deletes (not a DM call): its path is the statement a
+// rule matches. Only Crash and Before apply, and it counts as no DM call.
+inline constexpr std::string_view kFileDelete = "File.Delete";
+
 // The search dialog (its library is the one it searches).
 inline constexpr std::string_view kSearchDialogShow = "SearchDialog.Show";
 

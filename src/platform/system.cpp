@@ -103,6 +103,11 @@ std::unique_ptr<IProcessLock> PosixSystem::ProcessLock(const std::string& name) 
     return std::make_unique<FileProcessLock>(lockFolder_, name);
 }
 
+bool PosixSystem::DeleteFile(const std::filesystem::path& path, std::error_code& ec) {
+    if (deletionWatch_) deletionWatch_(path.string());
+    return std::filesystem::remove(path, ec);
+}
+
 void PosixSystem::EndProcess(int exitCode) {
     if (beforeEnd_) {
         auto work = std::move(beforeEnd_);

@@ -3,10 +3,12 @@
 // locking the screen, the text editor and the command shell, and the end of
 // the process.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/process_lock.h"
@@ -35,6 +37,9 @@ public:
     // The lock of that name that every process of this computer shares,
     // not yet taken.
     virtual std::unique_ptr<IProcessLock> ProcessLock(const std::string& name) = 0;
+    // Deletes a file's name (a read-only file's too); false, with the
+    // reason in ec, when it could not.
+    virtual bool DeleteFile(const std::filesystem::path& path, std::error_code& ec) = 0;
     // Ends the process at once; never returns.
     [[noreturn]] virtual void EndProcess(int exitCode) = 0;
 };
@@ -65,11 +70,16 @@ public:
     void WriteStandardOutput(const std::string& text) override;
     // A file lock in the lock folder.
     std::unique_ptr<IProcessLock> ProcessLock(const std::string& name) override;
+    // Runs the watch first, as the file is about to go.
+    bool DeleteFile(const std::filesystem::path& path, std::error_code& ec) override;
     // Runs the last work before the process ends (closing the databases),
     // then ends it.
     [[noreturn]] void EndProcess(int exitCode) override;
 
     void SetBeforeEnd(std::function<void()> work) { beforeEnd_ = std::move(work); }
+    // Told of every file the program deletes, just before it goes: where a
+    // kill can fall between two deletions, the crash trials put one there.
+    void SetFileDeletionWatch(std::function<void(const std::string&)> watch) { deletionWatch_ = std::move(watch); }
     // The folder of the process locks: one that every process of this
     // computer shares (the DM site's, where the site stands in for the
     // computer).
@@ -80,6 +90,7 @@ protected:
     std::string programFolder_;
     std::string lockFolder_ = "/tmp";
     std::function<void()> beforeEnd_;
+    std::function<void(const std::string&)> deletionWatch_;
 };
 
 // For tests: the process end throws ProcessEnded; names and folders are set

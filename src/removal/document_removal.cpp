@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 #include "removal/first_version_name.h"
 #include "removal/folder_removal.h"
 #include "removal/local_library.h"
+#include "removal/recorded_files.h"
 #include "removal/removal.h"
 #include "removal/sql_reads.h"
 
@@ -31,10 +33,10 @@ namespace {
 // then its files. True only when its PROFILE row is gone afterwards.
 //
 // Rows first, files last: a removal cut short leaves either the whole
-// document or files that no row names any more, and those are named in the
-// log before the rows go; never a document whose rows name files that are
-// gone. Nothing is asked of the library between the unit's end and the
-// files' removal.
+// document or files that only the record of them names (recorded_files.h),
+// which the next run's start removes; never a document whose rows name
+// files that are gone. Nothing is asked of the library between the unit's
+// end and the files' removal.
 bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bool unfinished) {
     const std::string n = std::to_string(number);
     const std::string library = p.ConnectedLibraryName();
@@ -65,7 +67,11 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
     // The files that go with the rows. A metadata-only copy names files of
     // another library, which stay; an unfinished copy's own files are
     // nobody else's.
-    std::vector<std::string> files;
+    FilesToRemove files;
+    files.number = number;
+    auto add = [](std::vector<std::string>& names, const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
     if (!p.Options().MetadataOnly() || unfinished) {
         core::GoOn(p, kRemoveDocument, [&] {
             p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].PROFILE P, [OWNER].COMPONENTS C "
@@ -75,9 +81,11 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
             ComponentFileGuard guard(p, number);
             for (const auto& [path, name] : named) {
                 if (name.empty()) continue;
+                // Every row of the document lies in its profile's folder.
                 const std::string folder = path.substr(0, path.size() - name.size());
+                files.folder = folder;
                 const bool exists = core::EntryExists(path);
-                if (exists && guard.MayRemove(path, name)) files.push_back(path);
+                if (exists && guard.MayRemove(path, name)) add(files.rowNames, name);
                 auto sameFile = [&](const std::string& other) {
                     std::error_code ec;
                     return std::filesystem::equivalent(core::NativePath(path), core::NativePath(other), ec);
@@ -90,7 +98,7 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
                 const std::string moved = renamed ? folder + *renamed : std::string();
                 if (renamed && moved != path && core::IsNormalFile(moved) && (!exists || sameFile(moved)) &&
                     guard.MayRemove(moved, *renamed)) {
-                    files.push_back(moved);
+                    add(files.otherNames, *renamed);
                 }
                 // Cut short once the row took the new name, before the old
                 // name went: the old name stands beside it. Only a copy the
@@ -102,16 +110,20 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
                 for (const auto& before : NamesBeforeFirstVersion(name)) {
                     const std::string other = folder + before;
                     if (core::IsNormalFile(other) && sameFile(other) && guard.MayRemove(other, before)) {
-                        files.push_back(other);
+                        add(files.otherNames, before);
                     }
                 }
             }
         });
     }
     if (steps.Failed()) return notRemoved();
-    if (!files.empty()) {
+    // A name a row holds goes with that row's record.
+    std::erase_if(files.otherNames, [&](const std::string& name) {
+        return std::find(files.rowNames.begin(), files.rowNames.end(), name) != files.rowNames.end();
+    });
+    if (!files.Empty()) {
         std::string list;
-        for (const auto& file : files) list += (list.empty() ? "" : "; ") + file;
+        for (const auto& file : files.Paths()) list += (list.empty() ? "" : "; ") + file;
         p.WriteLog("The files of document #" + n + " in library " + library + " go once its rows are removed: " + list);
         p.Separator();
     }
@@ -122,7 +134,7 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
     // document's own activity rows (which carry the mark of a copy under
     // construction) go last, so that a removal cut short is found and
     // finished by the next run.
-    const std::vector<std::string> statements = {
+    std::vector<std::string> statements = {
         "DELETE FROM [OWNER].PROJECT WHERE PROFILE_ID = " + n,
         "DELETE FROM [OWNER].RELATED WHERE ITEM1 = " + n + " OR " + LocalRelatedItem2(n, library),
         "DELETE FROM [OWNER].ACTIVITYLOG WHERE REF_DOCUMENT = " + n + " AND " +
@@ -138,6 +150,13 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
         "DELETE FROM [OWNER].PROFILE WHERE DOCNUMBER = " + n,
         "DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n,
     };
+    // The rows of the files that go become the record of them, in the
+    // unit: once it has committed, a run cut short before the last file
+    // went leaves the record, and the next run's start removes the rest.
+    const auto components = std::find(statements.begin(), statements.end(),
+                                      "DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n);
+    const auto record = RecordFilesStatements(files);
+    statements.insert(components, record.begin(), record.end());
     {
         // Should a statement fail, none of them stands: the document keeps
         // its folders, its files and what links it to its copies, and a
@@ -168,8 +187,8 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
         if (!done) return notRemoved();
     }
 
-    // No row names the files any more.
-    for (const auto& file : files) p.RemoveFile(file, false);
+    // No row names the files any more but their record.
+    RemoveRecordedFiles(p, files);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "forms/main_window.h"
 #include "removal/component_files.h"
 #include "removal/first_version_name.h"
+#include "removal/recorded_files.h"
 #include "removal/removal.h"
 #include "removal/sql_reads.h"
 
@@ -93,13 +95,14 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         return true;
     };
 
-    // The placeholder's files, once its component rows may be gone: they go
-    // as soon as the rows are known gone, however the fix-up ends, so that
-    // no file stays that no row names.
+    // The placeholder's files, once its component rows may have become
+    // their record: they go as soon as the rows are known gone, however the
+    // fix-up ends; a kill before they went leaves the record to the next
+    // run's start.
     struct {
         bool pending = false;
         std::string placeholderId;
-        std::vector<std::string> files;
+        FilesToRemove files;
     } placeholder;
     auto dropPlaceholderFiles = [&](std::optional<bool> rowsGone) {
         if (!placeholder.pending) return;
@@ -112,7 +115,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         placeholder.pending = false;
         p.WriteLog("Removing any empty component files found for Document #" + n);
         p.Separator();
-        for (const std::string& path : placeholder.files) p.RemoveFile(path, false);
+        RemoveRecordedFiles(p, placeholder.files);
         p.Separator();
     };
 
@@ -167,7 +170,10 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         // that is gone. Which files may go is read before any row goes, so
         // that a refused read leaves rows and files together; once the
         // component rows are gone, so are their files.
-        std::vector<std::string> doomed;
+        FilesToRemove doomed;
+        doomed.number = docNumber;
+        // Whether a row of the placeholder names no file that goes.
+        bool rowsBeside = false;
         if (placeholderId != "0") {
             p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].COMPONENTS C, [OWNER].PROFILE P "
                      "WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +
@@ -175,21 +181,37 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
             const auto files = ReadComponentFiles(p);
             ComponentFileGuard guard(p, docNumber);
             for (const auto& [path, name] : files) {
-                if (!name.empty() && core::IsNormalFile(path) && guard.MayRemove(path, name)) doomed.push_back(path);
+                const bool known = std::find(doomed.rowNames.begin(), doomed.rowNames.end(), name) != doomed.rowNames.end();
+                if (!known && !name.empty() && core::IsNormalFile(path) && guard.MayRemove(path, name)) {
+                    doomed.folder = path.substr(0, path.size() - name.size());
+                    doomed.rowNames.push_back(name);
+                } else if (!known) {
+                    rowsBeside = true;
+                }
             }
+            // Rows may stand that the read did not show.
+            if (files.empty()) rowsBeside = true;
         }
         p.WriteLog("Removing empty version from VERSIONS and COMPONENTS tables");
         p.Separator();
         std::string refusal;
-        placeholder = {!doomed.empty(), placeholderId, doomed};
-        for (const std::string& statement :
-             {"DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
-              "DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " + placeholderId,
-              "DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'"}) {
-            const bool accepted = p.RunSQLAccepted(statement);
+        placeholder = {!doomed.Empty(), placeholderId, doomed};
+        // The rows of the files that go become the record of them; the
+        // rest of the placeholder's component rows are deleted.
+        std::vector<std::string> statements = RecordFilesStatements(doomed, placeholderId);
+        const size_t recorded = statements.size();
+        if (rowsBeside) {
+            statements.push_back("DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n +
+                                 " AND VERSION_ID = " + placeholderId);
+        }
+        statements.push_back("DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " +
+                             placeholderId);
+        statements.push_back("DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'");
+        for (size_t i = 0; i < statements.size(); ++i) {
+            const bool accepted = p.RunSQLAccepted(statements[i]);
             if (!accepted) refusal = p.SqlErrorReport();
-            const bool components = statement.find("COMPONENTS") != std::string::npos;
-            if (components) {
+            Release(p);
+            if (i + 1 == recorded) {
                 // Refused, the rows stand with their files.
                 if (accepted) {
                     dropPlaceholderFiles(true);
@@ -197,7 +219,6 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
                     placeholder.pending = false;
                 }
             }
-            Release(p);
             if (!accepted) break;
         }
         if (!refusal.empty()) {

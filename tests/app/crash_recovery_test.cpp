@@ -296,6 +296,20 @@ public:
 
     std::string Site() const { return (dir_.path() / "site").string(); }
 
+    // The paths of a document's component files, in version order.
+    std::vector<std::string> FilePaths(const std::string& library, int32_t doc) {
+        std::vector<std::string> paths;
+        for (const auto& r : Db(library).Query("SELECT P.DOCSERVER_LOC || P.PATH || C.PATH FROM DOCSADM.COMPONENTS C "
+                                               "JOIN DOCSADM.PROFILE P ON P.DOCNUMBER = C.DOCNUMBER WHERE C.DOCNUMBER = " +
+                                               std::to_string(doc) + " ORDER BY C.VERSION_ID")
+                                 .rows) {
+            paths.push_back(dmsim::AsText(r[0]));
+        }
+        return paths;
+    }
+
+    std::string StorageOf(const std::string& library) { return Db(library).DocServerDir().string(); }
+
     // The names of the folders a document of the source is filed in.
     std::vector<std::string> SourceFolders(int32_t doc) {
         std::vector<std::string> names;
@@ -527,6 +541,43 @@ TEST(TransferIntoATargetWithoutRootFoldersTest, TheSourceKeepsEveryFilingItsCopy
         EXPECT_EQ(trial.SourceFolders(6), std::vector<std::string>{"Acme v. Globex"});
         EXPECT_EQ(trial.SourceEntries(6), std::vector<std::string>{"25 Transferred to ARCHIVE"});
         for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
+    }
+}
+
+// Files go once the rows that name them are committed, one by one: a Move's
+// removal of its source killed between two of its files, and the
+// first-version fix-up killed between the delete of its placeholder's rows
+// and that of the placeholder's file. The next run removes what they left,
+// and no file stays that no row names.
+TEST(KilledBetweenRowsAndFilesTest, TheNextRunRemovesTheFilesTheRowsNamed) {
+    struct Case {
+        const char* name;
+        const Mode& mode;
+        bool sourceFile;  // killed at the second file of the source, else at the first file deleted in ARCHIVE
+    };
+    const Case cases[] = {
+        {"a Move's source removal between two files", kModes[2], true},
+        {"the fix-up of a Copy between its rows and its file", kModes[0], false},
+        {"the fix-up of a Move between its rows and its file", kModes[2], false},
+        {"the fix-up of a Transfer between its rows and its file", kModes[1], false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trial trial(c.mode, {6});
+        const auto sourceFiles = trial.FilePaths("DOCS", 6);
+        ASSERT_GE(sourceFiles.size(), 2u);
+        const std::string at = c.sourceFile ? sourceFiles[1] : trial.StorageOf("ARCHIVE");
+        const ProcessResult first = trial.Run(0, {}, "", "File.Delete|" + at + "|1");
+        ASSERT_TRUE(first.signal == SIGKILL || first.exitCode == 137) << "not reached: " << at << "\n" << trial.Log();
+        if (c.sourceFile) {
+            EXPECT_FALSE(fs::exists(sourceFiles[0]));
+            EXPECT_TRUE(fs::exists(sourceFiles[1]));
+        }
+
+        EXPECT_EQ(trial.Run(0).exitCode, 0) << trial.Log();
+
+        for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
+        for (const auto& file : sourceFiles) EXPECT_NE(fs::exists(file), c.mode.move) << file;
     }
 }
 

@@ -1,5 +1,5 @@
-// Runs killed at one SQL statement each, as a power cut or a kill would end
-// them, each followed by a clean run, as a scheduler would start it again.
+// Runs killed at one SQL statement, or at one file deletion, each, as a
+// power cut or a kill would end them, each followed by a clean run, as a scheduler would start it again.
 // Whatever statement the kill comes at, the clean run ends 0 and leaves the
 // site a clean run alone leaves: every document once, with its versions,
 // files, folders and their order, filings, trustees, history and
@@ -13,8 +13,9 @@
 //
 // By default the kill comes at the first statement of each shape (the
 // statement with its numbers and texts taken out) over the modes, and at
-// every statement of the mode with the available document;
-// DORVANE_SWEEP=all kills at every statement of each mode;
+// every statement of the mode with the available document; at file
+// deletions see DeletionKills. DORVANE_SWEEP=all kills at every statement
+// and every file deletion of each mode;
 // DORVANE_SWEEP_K=a-b at the statements a to b only,
 // DORVANE_SWEEP_MODE=CrashMove tries that mode only, and
 // DORVANE_SWEEP_KEEP=DIR keeps the logs of every run there.
@@ -50,22 +51,41 @@ std::vector<int64_t> Kills(const Mode& mode) {
     return FirstOfEachShape(kModes, mode);
 }
 
-// One trial: the run killed at statement k, then a clean one. Empty when
-// all held.
-std::vector<std::string> Trial(const Mode& mode, int64_t k, const std::string& statement) {
+// The file deletions of a mode a sweep kills at: by default those that
+// follow another deletion of the same folder, where a kill leaves part of a
+// removal's files (and the first of each folder); DORVANE_SWEEP=all every
+// one.
+std::vector<int64_t> DeletionKills(const Mode& mode) {
+    const auto& deletions = Sites::Get().Clean(mode).deletions;
+    std::vector<int64_t> ks;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < deletions.size(); ++i) {
+        const std::string folder = fs::path(deletions[i]).parent_path().string();
+        const bool second = i > 0 && fs::path(deletions[i - 1]).parent_path().string() == folder;
+        if (Env("DORVANE_SWEEP") == "all" || mode.everyStatement || seen.insert(folder).second ||
+            (second && seen.insert(folder + "|2").second)) {
+            ks.push_back(static_cast<int64_t>(i) + 1);
+        }
+    }
+    return ks;
+}
+
+// One trial: the run killed at the call `kill` names, then a clean one.
+// Empty when all held.
+std::vector<std::string> Trial(const Mode& mode, const std::string& kill, const std::string& fault,
+                               const std::string& where) {
     auto& sites = Sites::Get();
     std::vector<std::string> breaches;
     SweepSite site(sites.Template(mode), mode);
-    const RunResult first = site.Run({{"DMSIM_CRASH_ON", "Sql.Execute||" + std::to_string(k)}});
-    Keep(mode, "crash" + std::to_string(k), 1, first.log);
-    const std::string context =
-        std::string(mode.name) + ", killed at statement " + std::to_string(k) + " (" + statement.substr(0, 300) + "): ";
+    const RunResult first = site.Run({{"DMSIM_CRASH_ON", kill}});
+    Keep(mode, fault, 1, first.log);
+    const std::string context = std::string(mode.name) + ", killed at " + where + ": ";
     if (first.process.exitCode != 137) {
         breaches.push_back(context + "the run was not killed there: it ended " +
                            std::to_string(first.process.exitCode) + ", signal " + std::to_string(first.process.signal));
         return breaches;
     }
-    CheckCleanRunAfter(site, mode, "crash" + std::to_string(k), context, breaches);
+    CheckCleanRunAfter(site, mode, fault, context, breaches);
     return breaches;
 }
 
@@ -79,7 +99,30 @@ TEST_P(CrashSweep, AKillAtAnyStatementIsRepairedByTheNextRun) {
 
     RunShard(
         shard, Kills(mode),
-        [&](int64_t k) { return Trial(mode, k, clean.statements[static_cast<size_t>(k - 1)]); }, "kills");
+        [&](int64_t k) {
+            return Trial(mode, "Sql.Execute||" + std::to_string(k), "crash" + std::to_string(k),
+                         "statement " + std::to_string(k) + " (" +
+                             clean.statements[static_cast<size_t>(k - 1)].substr(0, 300) + ")");
+        },
+        "kills");
+}
+
+// Files go after the rows that name them are committed, one by one: a kill
+// between two of them is repaired by the next run as well.
+TEST_P(CrashSweep, AKillAtAnyFileDeletionIsRepairedByTheNextRun) {
+    const Shard& shard = GetParam();
+    if (OtherMode(shard)) GTEST_SKIP();
+    const Mode& mode = *shard.mode;
+    const CleanRun& clean = Sites::Get().Clean(mode);
+
+    RunShard(
+        shard, DeletionKills(mode),
+        [&](int64_t k) {
+            return Trial(mode, "File.Delete||" + std::to_string(k), "file" + std::to_string(k),
+                         "file deletion " + std::to_string(k) + " (" +
+                             clean.deletions[static_cast<size_t>(k - 1)] + ")");
+        },
+        "kills at file deletions");
 }
 
 // Between a complete copy and the end of its queue row: whatever stops the

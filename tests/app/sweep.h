@@ -141,6 +141,7 @@ private:
 // site it leaves.
 struct CleanRun {
     std::vector<std::string> statements;  // [k - 1]: the k-th statement
+    std::vector<std::string> deletions;   // [k - 1]: the path of the k-th file deleted
     int64_t calls = 0;
     SiteSnapshot result;
 };
@@ -162,8 +163,10 @@ public:
         if (prepared.clean) return *prepared.clean;
         auto clean = std::make_unique<CleanRun>();
         SweepSite site(prepared.site, mode);
-        const std::string calls = site.Scratch("calls"), statements = site.Scratch("statements");
-        const RunResult run = site.Run({{"DMSIM_CALLS_FILE", calls}, {"DMSIM_SQL_LOG", statements}});
+        const std::string calls = site.Scratch("calls"), statements = site.Scratch("statements"),
+                          deletions = site.Scratch("deletions");
+        const RunResult run =
+            site.Run({{"DMSIM_CALLS_FILE", calls}, {"DMSIM_SQL_LOG", statements}, {"DMSIM_FILE_LOG", deletions}});
         EXPECT_EQ(run.process.exitCode, 0) << mode.name << ": " << run.standardError;
         EXPECT_EQ(run.log.find("\nError"), std::string::npos) << mode.name << ": a clean run logged an error";
         std::ifstream(calls) >> clean->calls;
@@ -172,6 +175,8 @@ public:
             const size_t tab = line.find('\t');
             clean->statements.push_back(line.substr(tab + 1));
         }
+        std::ifstream deleted(deletions);
+        for (std::string line; std::getline(deleted, line);) clean->deletions.push_back(line);
         clean->result = site.Snapshot(before_, recent_);
         prepared.clean = std::move(clean);
         return *prepared.clean;

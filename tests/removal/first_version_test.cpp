@@ -279,7 +279,8 @@ TEST_F(FirstVersionTest, APlaceholderFileAnotherDocumentNamesIsKept) {
 // every row of the document naming a file that stands: the placeholder's
 // rows go before its file, the promoted file's rows follow its new name.
 // A refused statement keeps the rows and their files together: the
-// placeholder's refused delete fails the fix-up with its file in place, a
+// placeholder's refused delete (its rows becoming the record of its file)
+// fails the fix-up with its file in place, a
 // refused renaming of the rows leaves them on the old name, which stays.
 // A DM error raised once the rows took the new name fails the fix-up, and
 // the old name goes all the same; raised once the placeholder's rows are
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cuts, FixUpCutTest,
     ::testing::Values(FixUpCut{"NoneRefused", "", true, {{"1", "01!.DOC"}}},
                       FixUpCut{"PlaceholderRowsRefused",
-                               "DELETE FROM DOCSADM.COMPONENTS",
+                               "UPDATE DOCSADM.COMPONENTS SET DOCNUMBER",
                                false,
                                {{"1", "01!.DOC"}, {"2", "02!.DOC"}}},
                       FixUpCut{"RenamingRefused", "UPDATE DOCSADM.COMPONENTS SET PATH", true, {{"1", "02!.DOC"}}},
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                false,
                                {{"2", "02!.DOC"}},
-                               "DELETE FROM DOCSADM.COMPONENTS"}),
+                               "UPDATE DOCSADM.COMPONENTS SET DOCNUMBER"}),
     [](const ::testing::TestParamInfo<FixUpCut>& info) { return std::string(info.param.name); });
 
 // Another document's row names the placeholder's file: in any letter case

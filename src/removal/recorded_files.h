@@ -1,0 +1,61 @@
+#pragma once
+// The record of the files a removal deletes once the rows that name them
+// are gone. Rows and files cannot go in one unit: the rows are committed
+// first, and a kill before the last file went would leave files that no row
+// names, for good. So the unit that removes the rows also writes the record,
+// and the record goes only once its files have gone; a run's start finishes
+// what a killed run's record still names.
+//
+// The record is the component rows of those files, kept under the negated
+// number of their document (DOCNUMBER = -n) and version 0, with the folder
+// of the files in ALTERNATE_PATH and the file name in PATH. Document
+// numbers are positive and no version has the id 0: nothing that reads a
+// document's components, the DM's own readers included, takes such a row
+// for one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+class Program;
+}
+
+namespace removal {
+
+// The files of document `number` that go once its rows are gone: the
+// folder they lie in (DOCSERVER_LOC and PATH of its profile) and their
+// names.
+struct FilesToRemove {
+    int32_t number = 0;
+    std::string folder;
+    // Names that component rows of the document hold, exactly as they hold
+    // them: those rows become the record.
+    std::vector<std::string> rowNames;
+    // Names no row holds (a second name of a file): recorded by new rows.
+    std::vector<std::string> otherNames;
+
+    bool Empty() const { return rowNames.empty() && otherNames.empty(); }
+    std::vector<std::string> Paths() const;
+};
+
+// The statements, run in the unit that removes the document's rows before
+// its component rows are deleted, that turn those rows (of the version
+// versionId only, when given) into the record and add the names no row
+// holds; none when there is nothing to remove.
+std::vector<std::string> RecordFilesStatements(const FilesToRemove& files, const std::string& versionId = "");
+
+// The statement that drops the record of document number.
+std::string DropFilesRecordStatement(int32_t number);
+
+// Once the unit has committed: deletes the recorded files of the connected
+// library, then drops the record when none of them stands any more. A drop
+// the library refuses leaves the record for the next run's start.
+void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files);
+
+// At a run's start, in the connected library: the files that the records
+// of removals cut short still name go (a file a document names again
+// stays), then those records.
+void FinishRecordedRemovals(core::Program& p);
+
+}  // namespace removal
