@@ -227,8 +227,7 @@ void ArchiveRun::Button_Go_Click() {
                     LeaveOut(entry, item.text);
                     continue;
                 }
-                removal::FinishRecordedRemovals(p);
-                transfer_->TidyTarget(source, item.text);
+                TidyTarget(source, item.text);
             }
         }
 
@@ -836,9 +835,15 @@ void ArchiveRun::LookAgainAtLeftOut(const std::string& sourceName) {
         const auto same = [&](const std::string& t) { return Upper(t) == Upper(name); };
         unreachedTargets_.erase(std::remove_if(unreachedTargets_.begin(), unreachedTargets_.end(), same),
                                 unreachedTargets_.end());
-        transfer_->TidyTarget(source, name);
+        TidyTarget(source, name);
     }
     core::PassOver([&] { p.ConnectLibrary(sourceName); });
+}
+
+void ArchiveRun::TidyTarget(const std::string& source, const std::string& target) {
+    // Files that killed runs left after removing their rows go first.
+    removal::FinishRecordedRemovals(form_.p_);
+    transfer_->TidyTarget(source, target);
 }
 
 bool ArchiveRun::SourceStands(const std::string& source, int32_t docNumber) {

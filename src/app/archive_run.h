@@ -87,6 +87,8 @@ private:
     // answers is tidied and served in that pass.
     void LookAgainAtLeftOut(const std::string& source);
     void SetTargetChecked(int entry, bool checked);
+    // What killed runs left in a target the run has just connected.
+    void TidyTarget(const std::string& source, const std::string& target);
     // Whether the document still stands in the source.
     bool SourceStands(const std::string& source, int32_t docNumber);
     // The summary's sentences after its first: what the run left undone.
