@@ -67,6 +67,18 @@ protected:
                                  " AND ACTIVITY_TYPE = " + to_string(type) + " AND REF_DOCUMENT > 0");
     }
 
+    // The Move of doc ended with its copy but kept its source, as its copy
+    // lacks the folder(s) named, and wrote no "moved" entry.
+    void ExpectMoveKeptForLackingFolders(int32_t doc, int32_t copy, const std::string& folders) {
+        ASSERT_GT(copy, 0) << LogText();
+        EXPECT_TRUE(Exists("DOCS", doc));
+        EXPECT_TRUE(transfer_->MoveKeptSource());
+        EXPECT_TRUE(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
+                           to_string(copy) + " in library ARCHIVE lacks its folder(s) " + folders))
+            << LogText();
+        EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
+    }
+
     void Rename(int32_t doc, const std::string& name) {
         Sql("DOCS", "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + name + "', LAST_PRF_EDIT_DATE = '" + ClockText() +
                         "' WHERE DOCNUMBER = " + to_string(doc));
@@ -196,14 +208,8 @@ TEST_F(WhatStandsTest, AMoveKeepsItsSourceWhicheverPathReachesItsEnd) {
 
         const int32_t copy = Transfer(doc);
 
-        ASSERT_GT(copy, 0) << LogText();
-        EXPECT_TRUE(Exists("DOCS", doc));
-        EXPECT_TRUE(transfer_->MoveKeptSource());
-        EXPECT_TRUE(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
-                           to_string(copy) + " in library ARCHIVE lacks its folder(s) \"CLIENTS\\ACME\""))
-            << LogText();
+        ExpectMoveKeptForLackingFolders(doc, copy, "\"CLIENTS\\ACME\"");
         EXPECT_EQ(Named("ARCHIVE", "Lease " + to_string(k)).size(), 1u);
-        EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
         EXPECT_EQ(Count("DOCS", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE DOCNUMBER = " + to_string(doc)), 2);
         EXPECT_EQ(Marks(), 0);
     }
@@ -245,13 +251,7 @@ TEST_F(WhatStandsTest, AMovesCopyMustHoldTheSourcesFilingInAnotherLibrarysFolder
 
         const int32_t copy = Transfer(doc);
 
-        ASSERT_GT(copy, 0) << LogText();
-        EXPECT_TRUE(Exists("DOCS", doc));
-        EXPECT_TRUE(transfer_->MoveKeptSource());
-        EXPECT_TRUE(LogHas("Error: Document #" + to_string(doc) + " is NOT moved and stays in library DOCS: its copy #" +
-                           to_string(copy) + " in library ARCHIVE lacks its folder(s) \"CLIENTS\\ACME CORPORATION\""))
-            << LogText();
-        EXPECT_EQ(SourceEntries(doc, transfer::kActivityTransferredOut), 0);
+        ExpectMoveKeptForLackingFolders(doc, copy, "\"CLIENTS\\ACME CORPORATION\"");
         EXPECT_EQ(Count("ARCHIVE2", "SELECT COUNT(*) FROM DOCSADM.FOLDER_ITEM WHERE PARENT = " + to_string(acme) +
                                         " AND DOCNUMBER = " + to_string(doc)),
                   1);
