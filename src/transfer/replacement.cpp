@@ -124,8 +124,13 @@ bool DocumentTransfer::FileWhereEarlierCopiesAre() {
             for (const auto& named : filing.paths) holds = holds || held.count(named) > 0;
             if (holds) continue;
             std::string path = "\"";
-            path += filing.paths.empty() ? "#" + Num(filing.folder) : *filing.paths.begin();
-            path += "\"";
+            if (filing.paths.empty()) {
+                path += '#';
+                path += Num(filing.folder);
+            } else {
+                path += *filing.paths.begin();
+            }
+            path += '"';
             p_.WriteLog("Filing document #" + Num(m) + " into folder " + path + " in library " + t +
                         ", where its earlier copy #" + Num(copy) + " is filed");
             p_.Separator();
