@@ -114,13 +114,19 @@ void FinishRecordedRemovals(core::Program& p) {
         // file: none of them is the removed one any more.
         ComponentFileGuard guard(p, 0);
         for (const auto& [number, files] : records) {
-            p.WriteLog("The removal of document #" + std::to_string(number) + " from library " + library +
-                       " was cut short before its files went - they go now");
-            p.Separator();
+            // Told only where files stand: a record whose files went (its
+            // drop was refused) only goes.
+            bool told = false;
             bool standing = false;
             for (const auto& [folder, name] : files) {
                 const std::string path = folder + name;
                 if (name.empty() || !core::IsAnyFile(path)) continue;
+                if (!told) {
+                    p.WriteLog("The removal of document #" + std::to_string(number) + " from library " + library +
+                               " was cut short before its files went - they go now");
+                    p.Separator();
+                    told = true;
+                }
                 // A file that a document names again is that document's.
                 if (!guard.MayRemove(path, name)) continue;
                 p.RemoveFile(path, false);
