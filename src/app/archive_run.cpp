@@ -513,6 +513,7 @@ ArchiveRun::Turn ArchiveRun::TargetTurn(int entry) {
         for (int32_t sid : sids) {
             if (!ProcessDocument(queue, sid, target, result)) break;
         }
+        transfer_->DropGoneRecords();
         if (result == Turn::EndRun) return Turn::EndRun;
         p.ShowStatus("Finished processing items to library " + target);
         p.Separator();
@@ -678,6 +679,8 @@ void ArchiveRun::EndOfRun() {
     auto& run = p.run;
     auto& ui = p.platform.ui;
     FirstPassDoneFlag = true;
+    // A turn cut short by an error leaves its records of removed files.
+    if (transfer_) transfer_->DropGoneRecords();
     if (RunFailed > 0) Failed(1);
     // Only a run that looked at the queue has a summary to write.
     const bool worked = run.RunActiveFlag;

@@ -42,6 +42,10 @@ enum class Excused {
     // The drop of a complete copy's mark once its queue row has ended: every
     // run drops the marks of copies whose queue row is gone.
     kCopyMarkDrop,
+    // The drop, at the end of a target's turn, of the records of removed
+    // files that are gone: every run's start drops the records whose files
+    // are gone.
+    kRecordDrop,
 };
 
 // What the excused work is, for the warning that tells of its failures.
@@ -49,6 +53,7 @@ constexpr std::string_view ExcuseWhat(Excused excused) {
     switch (excused) {
         case Excused::kSettingsSave: return "The save of the options at the end of the run";
         case Excused::kCopyMarkDrop: return "The drop of the marks of finished copies";
+        case Excused::kRecordDrop: return "The drop of the records of removed files";
     }
     return "";
 }
@@ -59,6 +64,8 @@ constexpr std::string_view ExcuseReason(Excused excused) {
         case Excused::kSettingsSave: return "every run saves its options again at its end";
         case Excused::kCopyMarkDrop:
             return "the next run repairs it, as every run drops the marks of copies whose queue row has ended";
+        case Excused::kRecordDrop:
+            return "the next run repairs it, as every run's start drops the records of removed files that are gone";
     }
     return "";
 }

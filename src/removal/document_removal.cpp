@@ -37,7 +37,7 @@ namespace {
 // which the next run's start removes; never a document whose rows name
 // files that are gone. Nothing is asked of the library between the unit's
 // end and the files' removal.
-bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bool unfinished) {
+bool RemoveBySql(core::Program& p, folders::Folders& folders, GoneRecords& gone, int32_t number, bool unfinished) {
     const std::string n = std::to_string(number);
     const std::string library = p.ConnectedLibraryName();
     // A step the library refused stops the removal before the profile goes:
@@ -188,7 +188,7 @@ bool RemoveBySql(core::Program& p, folders::Folders& folders, int32_t number, bo
     }
 
     // No row names the files any more but their record.
-    RemoveRecordedFiles(p, files);
+    RemoveRecordedFiles(p, files, gone);
     return true;
 }
 
@@ -232,8 +232,8 @@ int32_t FindReferenceCopy(core::Program& p, int64_t refNumber, const std::string
 
 // Removes the document (or, by reference, its copy) from the connected
 // library, in which the user's right to delete has been checked.
-bool RemoveItem(core::Program& p, folders::Folders& folders, FolderRemoval& folderRemoval, int32_t docNumber,
-                const std::string& refLibrary, bool unfinished) {
+bool RemoveItem(core::Program& p, folders::Folders& folders, GoneRecords& gone, FolderRemoval& folderRemoval,
+                int32_t docNumber, const std::string& refLibrary, bool unfinished) {
     auto& session = p.session;
     core::GoOn(p, kRemoveDocument, [&] {
         if (session.CurrentProfile) session.CurrentProfile->Close();
@@ -297,7 +297,7 @@ bool RemoveItem(core::Program& p, folders::Folders& folders, FolderRemoval& fold
             Release(p);
         });
     }
-    if (application != "FOLDER") return RemoveBySql(p, folders, number, unfinished);
+    if (application != "FOLDER") return RemoveBySql(p, folders, gone, number, unfinished);
 
     if (status == 19) {
         p.WriteLog("Warning: Document #" + n + " in library " + library +
@@ -342,7 +342,7 @@ bool Removal::Remove(const std::string& libraryName, int32_t docNumber, const st
                    p.ConnectedLibraryName());
         p.ReportError(0, "", "");
     } else {
-        result = RemoveItem(p, folders_, folderRemoval, docNumber, refLibrary, unfinished);
+        result = RemoveItem(p, folders_, gone_, folderRemoval, docNumber, refLibrary, unfinished);
     }
 
     // Every way out leaves the scratch objects released and the caller's

@@ -115,7 +115,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         placeholder.pending = false;
         p.WriteLog("Removing any empty component files found for Document #" + n);
         p.Separator();
-        RemoveRecordedFiles(p, placeholder.files);
+        RemoveRecordedFiles(p, placeholder.files, gone_);
         p.Separator();
     };
 

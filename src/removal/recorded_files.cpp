@@ -1,9 +1,11 @@
 #include "removal/recorded_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <utility>
 
+#include "core/checked_work.h"
 #include "core/dm_calls.h"
 #include "core/file_paths.h"
 #include "core/program.h"
@@ -65,24 +67,51 @@ std::vector<std::string> RecordFilesStatements(const FilesToRemove& files, const
     return statements;
 }
 
-std::string DropFilesRecordStatement(int32_t number) {
-    return "DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + RecordNumber(number);
+std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbers) {
+    // A statement's text stays short enough for any server.
+    constexpr size_t kPerStatement = 200;
+    std::vector<std::string> statements;
+    for (size_t first = 0; first < numbers.size(); first += kPerStatement) {
+        std::string statement = "DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER IN (";
+        for (size_t i = first; i < std::min(numbers.size(), first + kPerStatement); ++i) {
+            if (i > first) statement += ", ";
+            statement += RecordNumber(numbers[i]);
+        }
+        statement += ")";
+        statements.push_back(std::move(statement));
+    }
+    return statements;
 }
 
 namespace {
 
-// Drops the record of document number; a refusal leaves it to the next
-// run's start, which finds its files gone.
-void DropRecord(core::Program& p, int32_t number) {
-    core::GoOn(p, kRemoveDocument, [&] {
-        p.RunSQLAccepted(DropFilesRecordStatement(number));
-        Release(p);
-    });
+// Drops the records of numbers in the connected library; a refusal leaves
+// them to the next run's start, which finds their files gone.
+void DropRecords(core::Program& p, const std::vector<int32_t>& numbers) {
+    for (const auto& statement : DropRecordsStatements(numbers)) {
+        core::GoOn(p, kRemoveDocument, [&] {
+            p.RunSQLAccepted(statement);
+            Release(p);
+        });
+    }
 }
 
 }  // namespace
 
-void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files) {
+void GoneRecords::Drop(core::Program& p) {
+    if (byLibrary_.empty()) return;
+    auto byLibrary = std::exchange(byLibrary_, {});
+    core::ExcusedWork excused(p, core::Excused::kRecordDrop);
+    const std::string connected = p.ConnectedLibraryName();
+    for (const auto& [library, numbers] : byLibrary) {
+        bool reached = false;
+        core::GoOn(p, kRemoveDocument, [&] { reached = p.ConnectLibrary(library); });
+        if (reached) DropRecords(p, numbers);
+    }
+    if (!connected.empty()) core::PassOver([&] { p.ConnectLibrary(connected); });
+}
+
+void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files, GoneRecords& gone) {
     if (files.Empty()) return;
     bool standing = false;
     for (const auto& path : files.Paths()) {
@@ -90,7 +119,7 @@ void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files) {
         standing = standing || core::IsAnyFile(path);
     }
     // A file that could not go keeps its record: the next run tries again.
-    if (!standing) DropRecord(p, files.number);
+    if (!standing) gone.Add(p.ConnectedLibraryName(), files.number);
 }
 
 void FinishRecordedRemovals(core::Program& p) {
@@ -113,6 +142,7 @@ void FinishRecordedRemovals(core::Program& p) {
         // No document is left out of the look for another that names a
         // file: none of them is the removed one any more.
         ComponentFileGuard guard(p, 0);
+        std::vector<int32_t> gone;
         for (const auto& [number, files] : records) {
             // Told only where files stand: a record whose files went (its
             // drop was refused) only goes.
@@ -132,8 +162,9 @@ void FinishRecordedRemovals(core::Program& p) {
                 p.RemoveFile(path, false);
                 standing = standing || core::IsAnyFile(path);
             }
-            if (!standing) DropRecord(p, number);
+            if (!standing) gone.push_back(number);
         }
+        DropRecords(p, gone);
     });
 }
 

@@ -14,6 +14,7 @@
 // for one.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,31 @@ struct FilesToRemove {
 // holds; none when there is nothing to remove.
 std::vector<std::string> RecordFilesStatements(const FilesToRemove& files, const std::string& versionId = "");
 
-// The statement that drops the record of document number.
-std::string DropFilesRecordStatement(int32_t number);
+// The statements that drop the records of the documents numbers, a few
+// hundred records each.
+std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbers);
+
+// The records whose files have gone, by library, dropped together at the
+// end of a target's turn: a statement of its own would cost every document
+// one. A run cut short before they went leaves them to the next run's start,
+// which finds their files gone.
+class GoneRecords {
+public:
+    void Add(const std::string& library, int32_t number) { byLibrary_[library].push_back(number); }
+    bool Empty() const { return byLibrary_.empty(); }
+    // Drops them in each library, then connects the library connected
+    // before. A drop the library refuses is excused: the next run's start
+    // drops what it leaves.
+    void Drop(core::Program& p);
+
+private:
+    std::map<std::string, std::vector<int32_t>> byLibrary_;
+};
 
 // Once the unit has committed: deletes the recorded files of the connected
-// library, then drops the record when none of them stands any more. A drop
-// the library refuses leaves the record for the next run's start.
-void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files);
+// library; the record joins the gone ones when none of them stands any
+// more. A file that could not go keeps its record for the next run's start.
+void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files, GoneRecords& gone);
 
 // At a run's start, in the connected library: the files that the records
 // of removals cut short still name go (a file a document names again

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "removal/recorded_files.h"
+
 namespace core {
 class Program;
 }
@@ -41,11 +43,16 @@ public:
     // labelled versionLabel (the first version when empty).
     bool ChangeFirstVersion(int32_t docNumber, const std::string& versionLabel);
 
+    // Drops the records of the removed files that have gone since the last
+    // drop, in each library (recorded_files.h); the connected library stays.
+    void DropGoneRecords() { gone_.Drop(p_); }
+
 private:
     bool Remove(const std::string& libraryName, int32_t docNumber, const std::string& refLibrary, bool unfinished);
 
     core::Program& p_;
     folders::Folders& folders_;
+    GoneRecords gone_;
 };
 
 }  // namespace removal

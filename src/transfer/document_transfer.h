@@ -40,6 +40,9 @@ public:
     // queued document will end (temporary folders of dead runs, the marks
     // of complete copies whose queue row has gone) goes.
     virtual void TidyTarget(const std::string& /*sourceLibrary*/, const std::string& /*targetLibrary*/) {}
+    // At the end of a target's turn: the records of the files its removals
+    // deleted go, together.
+    virtual void DropGoneRecords() {}
     // The steps the last document's copy was archived without, as a failure
     // there recurred (core/excused.h); the run fails for them.
     virtual int32_t StepsLeftOut() const { return 0; }

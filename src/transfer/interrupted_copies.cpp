@@ -13,6 +13,7 @@
 #include "core/queue_rows.h"
 #include "core/sql_text.h"
 #include "core/text.h"
+#include "removal/removal.h"
 #include "transfer/activity_log_entry.h"
 #include "transfer/arrival_mark.h"
 #include "transfer/date_values.h"
@@ -251,6 +252,8 @@ void DocumentTransfer::DropCopyMark(int32_t markId, int32_t copy) {
                 " - " + std::string(core::ExcuseReason(core::Excused::kCopyMarkDrop)));
     p_.Separator();
 }
+
+void DocumentTransfer::DropGoneRecords() { removal_.DropGoneRecords(); }
 
 void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) {
     SweepAbandonedTempFolders();

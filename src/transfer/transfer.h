@@ -69,6 +69,7 @@ public:
     int32_t FilingFailures() const override { return v_.FilingFailures; }
     void QueueRowEnded() override;
     void TidyTarget(const std::string& sourceLibrary, const std::string& targetLibrary) override;
+    void DropGoneRecords() override;
     int32_t StepsLeftOut() const override { return v_.StepsLeftOut; }
     int32_t EarlierCopiesKept() const override { return v_.EarlierCopiesKept; }
     bool MoveKeptSource() const override { return v_.MoveKeptSource; }

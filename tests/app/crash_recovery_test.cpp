@@ -581,6 +581,33 @@ TEST(KilledBetweenRowsAndFilesTest, TheNextRunRemovesTheFilesTheRowsNamed) {
     }
 }
 
+// The records of removed files go together once a target's turn ends, one
+// statement in each library whatever the number of documents, and no run
+// leaves one behind: a Move removes its sources (records in DOCS) and each
+// copy's placeholder (records in ARCHIVE).
+TEST(RecordsOfRemovedFilesTest, GoTogetherAtTheEndOfTheTurn) {
+    Trial trial(kModes[2]);
+    const std::string statements = (fs::path(trial.Site()).parent_path() / "statements.txt").string();
+    ASSERT_EQ(trial.RunAs(kModes[2].switches, {{"DMSIM_SQL_LOG", statements}}).exitCode, 0) << trial.Log();
+
+    std::map<std::string, int> drops;
+    int alone = 0;
+    std::ifstream in(statements);
+    // "k<TAB>library<TAB>statement"
+    for (std::string line; std::getline(in, line);) {
+        const size_t library = line.find('\t') + 1;
+        const size_t tab = line.find('\t', library);
+        const std::string statement = line.substr(tab + 1);
+        if (statement.rfind("DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER IN (-", 0) == 0) {
+            ++drops[line.substr(library, tab - library)];
+        }
+        if (statement.rfind("DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -", 0) == 0) ++alone;
+    }
+    EXPECT_EQ(drops, (std::map<std::string, int>{{"ARCHIVE", 1}, {"DOCS", 1}}));
+    EXPECT_EQ(alone, 0);
+    for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, CrashRecoveryTest, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -73,6 +73,13 @@ TEST_F(DocumentRemovalTest, RemovesEveryRowAndFileOfTheDocumentAndNothingElse) {
 
     for (const auto& [table, rows] : RowsOf("DOCS", lease, systemId)) EXPECT_EQ(rows, 0) << table;
     for (const auto& f : files) EXPECT_FALSE(Exists(f)) << f;
+    // The record of its files stays until the end of the turn drops it,
+    // and the caller's library stays connected.
+    const std::string record = "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -" + std::to_string(lease);
+    EXPECT_EQ(Count("DOCS", record), 4);
+    removal_->DropGoneRecords();
+    EXPECT_EQ(Count("DOCS", record), 0);
+    EXPECT_EQ(program_->ConnectedLibraryName(), "ARCHIVE");
     ExpectSameRest(rest, Rest("DOCS", lease, systemId, files));
     EXPECT_EQ(ListOrder("DOCS", cases), (std::vector<std::string>{"Alpha", "Other"}));
     EXPECT_EQ(ListOrder("DOCS", deals), (std::vector<std::string>{"Other"}));

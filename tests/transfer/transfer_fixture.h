@@ -77,8 +77,10 @@ protected:
         clock_.Advance(std::chrono::minutes(1));
         if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
         const int32_t result = transfer_->TransferDocument("DOCS", target, docNumber);
-        // As the run does once it has deleted the queue row.
+        // As the run does once it has deleted the queue row, and at the
+        // end of the target's turn.
         if (result != 0) transfer_->QueueRowEnded();
+        transfer_->DropGoneRecords();
         return result;
     }
 
@@ -188,7 +190,9 @@ protected:
     int32_t TransferOn(int32_t docNumber, transfer::Attempt attempt) {
         clock_.Advance(std::chrono::minutes(1));
         if (program_->ConnectedLibraryName() != "DOCS") program_->ConnectLibrary("DOCS");
-        return transfer_->TransferDocument("DOCS", "ARCHIVE", docNumber, attempt);
+        const int32_t result = transfer_->TransferDocument("DOCS", "ARCHIVE", docNumber, attempt);
+        transfer_->DropGoneRecords();
+        return result;
     }
 
     // The arrival marks that stand in ARCHIVE.
