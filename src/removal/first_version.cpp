@@ -10,6 +10,7 @@
 #include "core/file_paths.h"
 #include "core/program.h"
 #include "core/sql_text.h"
+#include "core/sql_transaction.h"
 #include "core/text.h"
 #include "dmclient/dm_error.h"
 #include "forms/main_window.h"
@@ -123,8 +124,11 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.WriteLog("Special processing for first item of document #" + n);
         p.Separator();
 
-        p.RunSQL("SELECT COUNT(*) FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n);
+        // The count of versions and the placeholder's id in one read.
+        p.RunSQL("SELECT COUNT(*), MIN(CASE WHEN VERSION_LABEL = '1' THEN VERSION_ID END) FROM [OWNER].VERSIONS "
+                 "WHERE DOCNUMBER = " + n);
         const double versions = ColumnNumber(p, 1);
+        const std::string placeholderId = ColumnWhole(p, 2);
         Release(p);
         if (versions == 0) {
             p.WriteLog("No versions found for document #" + n);
@@ -132,19 +136,19 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
             return true;
         }
 
-        p.RunSQL("SELECT VERSION_ID FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'");
-        const std::string placeholderId = ColumnWhole(p, 1);
-        Release(p);
-
         // The version that replaces the placeholder is found while the
         // placeholder still stands: without one, the document keeps it.
         std::string label = versionLabel;
+        std::string itemId = "0";
         const bool isVersion = label.empty() || dm::LeadingNumber(label) != 0;
         if (label.empty()) {
             // The lowest version by number: by label text '10' would come before '2'.
-            p.RunSQL("SELECT VERSION_LABEL FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID <> " +
-                     placeholderId + " ORDER BY VERSION, VERSION_LABEL");
-            label = ColumnText(p, 1);
+            p.RunSQL("SELECT VERSION_ID, VERSION_LABEL FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n +
+                     " AND VERSION_ID <> " + placeholderId + " ORDER BY VERSION, VERSION_LABEL");
+            if (RowCount(p) > 0) {
+                itemId = ColumnWhole(p, 1);
+                label = ColumnText(p, 2);
+            }
             Release(p);
         }
         if (isVersion) {
@@ -155,10 +159,12 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.Separator();
 
         const std::string quotedLabel = core::DoubleApostrophes(label);
-        p.RunSQL("SELECT VERSION_ID FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '" +
-                 quotedLabel + "' AND VERSION_ID <> " + placeholderId);
-        const std::string itemId = ColumnWhole(p, 1);
-        Release(p);
+        if (!versionLabel.empty()) {
+            p.RunSQL("SELECT VERSION_ID FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '" +
+                     quotedLabel + "' AND VERSION_ID <> " + placeholderId);
+            itemId = ColumnWhole(p, 1);
+            Release(p);
+        }
         if (itemId == "0") {
             p.WriteLog("No version labelled '" + label + "' found for document #" + n + " - first version kept");
             p.Separator();
@@ -166,8 +172,8 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         }
 
         // The placeholder's rows go first and its files after: a cut between
-        // them leaves a file that no row names, never a row naming a file
-        // that is gone. Which files may go is read before any row goes, so
+        // them leaves a file that only its record names, never a row naming
+        // a file that is gone. Which files may go is read before any row goes, so
         // that a refused read leaves rows and files together; once the
         // component rows are gone, so are their files.
         FilesToRemove doomed;
@@ -194,12 +200,12 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         }
         p.WriteLog("Removing empty version from VERSIONS and COMPONENTS tables");
         p.Separator();
-        std::string refusal;
-        placeholder = {!doomed.Empty(), placeholderId, doomed};
-        // The rows of the files that go become the record of them; the
+        // One unit: the placeholder's rows go and the promoted version takes
+        // its label with its activity rows, or nothing changes, so that a
+        // copy cut here and then kept as edited is never left half fixed
+        // up. The rows of the files that go become the record of them; the
         // rest of the placeholder's component rows are deleted.
         std::vector<std::string> statements = RecordFilesStatements(doomed, placeholderId);
-        const size_t recorded = statements.size();
         if (rowsBeside) {
             statements.push_back("DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + n +
                                  " AND VERSION_ID = " + placeholderId);
@@ -207,34 +213,35 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         statements.push_back("DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + n + " AND VERSION_ID = " +
                              placeholderId);
         statements.push_back("DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + n + " AND VERSION_LABEL = '1'");
-        for (size_t i = 0; i < statements.size(); ++i) {
-            const bool accepted = p.RunSQLAccepted(statements[i]);
-            if (!accepted) refusal = p.SqlErrorReport();
-            Release(p);
-            if (i + 1 == recorded) {
-                // Refused, the rows stand with their files.
-                if (accepted) {
-                    dropPlaceholderFiles(true);
-                } else {
-                    placeholder.pending = false;
+        statements.push_back("UPDATE [OWNER].VERSIONS SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n +
+                             " AND VERSION_ID = " + itemId);
+        // The promoted version's own activity rows follow it.
+        statements.push_back("UPDATE [OWNER].ACTIVITYLOG SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n +
+                             " AND VERSION_LABEL = '" + quotedLabel + "'");
+        // A raised error from here on leaves open whether the rows went.
+        placeholder = {!doomed.Empty(), placeholderId, doomed};
+        std::string refusal;
+        bool done = false;
+        {
+            core::SqlTransaction unit(p);
+            for (const auto& statement : statements) {
+                if (!unit.Run(statement)) {
+                    refusal = p.SqlErrorReport();
+                    break;
                 }
             }
-            if (!accepted) break;
+            done = unit.Finish();
+            if (!done && refusal.empty()) refusal = unit.Refusal();
         }
-        if (!refusal.empty()) {
+        if (!done) {
+            // Rolled back, the rows stand with their files.
+            placeholder.pending = false;
             p.WriteLog("Error: Unable to remove the empty first version of document #" + n + " in library " +
                        p.ConnectedLibraryName() + ": " + refusal);
             p.Separator();
             return false;
         }
-
-        p.RunSQL("UPDATE [OWNER].VERSIONS SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n + " AND VERSION_ID = " +
-                 itemId);
-        Release(p);
-        // The promoted version's own activity rows follow it.
-        p.RunSQL("UPDATE [OWNER].ACTIVITYLOG SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n +
-                 " AND VERSION_LABEL = '" + quotedLabel + "'");
-        Release(p);
+        dropPlaceholderFiles(true);
 
         p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].COMPONENTS C, [OWNER].PROFILE P "
                  "WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +

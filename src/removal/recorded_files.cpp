@@ -85,15 +85,18 @@ std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbe
 
 namespace {
 
-// Drops the records of numbers in the connected library; a refusal leaves
-// them to the next run's start, which finds their files gone.
-void DropRecords(core::Program& p, const std::vector<int32_t>& numbers) {
+// Drops the records of numbers in the connected library; false when the
+// library refused it. What it leaves goes at the next run's start, which
+// finds their files gone.
+bool DropRecords(core::Program& p, const std::vector<int32_t>& numbers) {
+    bool dropped = true;
     for (const auto& statement : DropRecordsStatements(numbers)) {
         core::GoOn(p, kRemoveDocument, [&] {
-            p.RunSQLAccepted(statement);
+            dropped = p.RunSQLAccepted(statement) && dropped;
             Release(p);
         });
     }
+    return dropped;
 }
 
 }  // namespace
@@ -106,7 +109,12 @@ void GoneRecords::Drop(core::Program& p) {
     for (const auto& [library, numbers] : byLibrary) {
         bool reached = false;
         core::GoOn(p, kRemoveDocument, [&] { reached = p.ConnectLibrary(library); });
-        if (reached) DropRecords(p, numbers);
+        if (reached && !DropRecords(p, numbers)) {
+            p.WriteLog("Warning: Library " + p.ConnectedLibraryName() +
+                       " refused to drop the records of removed files - " +
+                       std::string(core::ExcuseReason(core::Excused::kRecordDrop)));
+            p.Separator();
+        }
     }
     if (!connected.empty()) core::PassOver([&] { p.ConnectLibrary(connected); });
 }

@@ -587,18 +587,11 @@ std::vector<std::string> RunTrial(const Mode& mode, bool noRootFolders, const Tr
             if (keptItsNumber) {
                 // As it stood: files of the source's versions (an empty
                 // one, the DM's placeholder a cut left; under the labels a
-                // cut first-version fix-up left; the placeholder's version
-                // row without its component, where the fix-up was cut
-                // between the two).
+                // cut first-version fix-up left).
                 std::set<std::string> source;
                 for (const auto& [label, bytes] : e.versions) source.insert(bytes);
                 for (const auto& [label, bytes] : world.Versions(target, copy)) {
-                    const bool withoutComponent =
-                        bytes == "<missing>" &&
-                        world.Number(target, "SELECT COUNT(*) FROM DOCSADM.COMPONENTS C JOIN DOCSADM.VERSIONS V ON "
-                                             "V.VERSION_ID = C.VERSION_ID WHERE V.DOCNUMBER = " +
-                                                 std::to_string(copy) + " AND V.VERSION_LABEL = '" + label + "'") == 0;
-                    if (!bytes.empty() && !withoutComponent && !source.count(bytes)) {
+                    if (!bytes.empty() && !source.count(bytes)) {
                         breaches.push_back(context + d + "'s edited copy in " + target + " holds version " + label +
                                            " unlike any of the source's");
                     }

@@ -278,13 +278,13 @@ TEST_F(FirstVersionTest, APlaceholderFileAnotherDocumentNamesIsKept) {
 // A cut anywhere in the fix-up (a kill before any of its statements) finds
 // every row of the document naming a file that stands: the placeholder's
 // rows go before its file, the promoted file's rows follow its new name.
-// A refused statement keeps the rows and their files together: the
-// placeholder's refused delete (its rows becoming the record of its file)
-// fails the fix-up with its file in place, a
-// refused renaming of the rows leaves them on the old name, which stays.
-// A DM error raised once the rows took the new name fails the fix-up, and
-// the old name goes all the same; raised once the placeholder's rows are
-// gone, its file goes too.
+// The placeholder's rows go and the promoted version takes label 1 in one
+// unit: any of its statements refused, or a DM error raised inside it,
+// fails the fix-up with the document as it was, placeholder and file
+// included. A refused renaming of the rows leaves them on the old name,
+// which stays. A DM error raised once the rows took the new name fails the
+// fix-up, and the old name goes all the same; raised once the unit has
+// committed, the placeholder's file goes too.
 struct FixUpCut {
     const char* name;
     const char* refused;  // the statement refused, "" for none
@@ -344,11 +344,24 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                {{"1", "01!.DOC"}},
                                "UPDATE DOCSADM.COMPONENTS SET PATH"},
-                      FixUpCut{"RaisedOnceThePlaceholderRowsAreGone",
+                      FixUpCut{"PlaceholderVersionRefused",
+                               "DELETE FROM DOCSADM.VERSIONS",
+                               false,
+                               {{"1", "01!.DOC"}, {"2", "02!.DOC"}}},
+                      FixUpCut{"PromotedLabelRefused",
+                               "UPDATE DOCSADM.VERSIONS SET VERSION_LABEL",
+                               false,
+                               {{"1", "01!.DOC"}, {"2", "02!.DOC"}}},
+                      FixUpCut{"PromotedActivityRefused",
+                               "UPDATE DOCSADM.ACTIVITYLOG SET VERSION_LABEL",
+                               false,
+                               {{"1", "01!.DOC"}, {"2", "02!.DOC"}}},
+                      FixUpCut{"RaisedInsideTheUnit",
                                "",
                                false,
-                               {{"2", "02!.DOC"}},
-                               "UPDATE DOCSADM.COMPONENTS SET DOCNUMBER"}),
+                               {{"1", "01!.DOC"}, {"2", "02!.DOC"}},
+                               "UPDATE DOCSADM.COMPONENTS SET DOCNUMBER"},
+                      FixUpCut{"RaisedOnceTheUnitCommitted", "", false, {{"1", "02!.DOC"}}, "COMMIT TRANSACTION"}),
     [](const ::testing::TestParamInfo<FixUpCut>& info) { return std::string(info.param.name); });
 
 // Another document's row names the placeholder's file: in any letter case
