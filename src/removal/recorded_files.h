@@ -57,7 +57,6 @@ std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbe
 class GoneRecords {
 public:
     void Add(const std::string& library, int32_t number) { byLibrary_[library].push_back(number); }
-    bool Empty() const { return byLibrary_.empty(); }
     // Drops them in each library, then connects the library connected
     // before. A drop the library refuses is excused: the next run's start
     // drops what it leaves.
