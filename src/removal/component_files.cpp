@@ -24,7 +24,11 @@ std::string Comparable(const std::string& path) {
 
 ComponentFileGuard::ComponentFileGuard(core::Program& program, int32_t docNumber)
     : p_(program), docNumber_(docNumber) {
-    p_.RunSQL("SELECT LOCATION FROM [OWNER].DOCSERVERS");
+    if (!p_.RunSQLAccepted("SELECT LOCATION FROM [OWNER].DOCSERVERS")) {
+        storageUnread_ = true;
+        Release(p_);
+        return;
+    }
     if (RowCount(p_) > 0) {
         do {
             std::string location = Comparable(ColumnText(p_, 1));
@@ -57,6 +61,15 @@ bool ComponentFileGuard::ComparesWithoutCase() {
 }
 
 bool ComponentFileGuard::MayRemove(const std::string& path, const std::string& fileName) {
+    // No answer is no "nobody names it": the file stays for a later look.
+    const auto unread = [&] {
+        ++unread_;
+        p_.WriteLog("Error: Unable to tell whether a document of library " + p_.ConnectedLibraryName() + " names " +
+                    path + " - it is not removed, and a later run looks again");
+        p_.Separator();
+        return false;
+    };
+    if (storageUnread_) return unread();
     if (!InsideStorage(path)) {
         p_.WriteLog("Warning: " + path + " lies outside the document storage of library " + p_.ConnectedLibraryName() +
                     " - not removed");
@@ -68,9 +81,12 @@ bool ComponentFileGuard::MayRemove(const std::string& path, const std::string& f
     // large the library); elsewhere only the upper-cased column does.
     const std::string name = core::SqlLiteral(core::Upper(core::Trim(fileName)));
     const std::string sameName = ComparesWithoutCase() ? "C.PATH = " + name : "UPPER(C.PATH) = " + name;
-    p_.RunSQL("SELECT P.DOCNUMBER, P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].PROFILE P, [OWNER].COMPONENTS C "
-              "WHERE P.DOCNUMBER = C.DOCNUMBER AND P.DOCNUMBER <> " +
-              std::to_string(docNumber_) + " AND " + sameName);
+    if (!p_.RunSQLAccepted("SELECT P.DOCNUMBER, P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].PROFILE P, "
+                           "[OWNER].COMPONENTS C WHERE P.DOCNUMBER = C.DOCNUMBER AND P.DOCNUMBER <> " +
+                           std::to_string(docNumber_) + " AND " + sameName)) {
+        Release(p_);
+        return unread();
+    }
     std::string user;
     const std::string wanted = Comparable(path);
     if (RowCount(p_) > 0) {

@@ -3,8 +3,9 @@
 // document's rows can name files it does not own: a metadata-only copy
 // points at the source library's storage, and two profiles can name the same
 // file. A removal deletes a file only when it lies in the connected library's
-// own document-server storage (DOCSERVERS.LOCATION) and no other profile of
-// the library names it.
+// own document-server storage (DOCSERVERS.LOCATION) and a read that
+// succeeded shows that no other profile of the library names it: a read
+// the library refuses, or that raises, keeps the file.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,9 +32,13 @@ public:
     ComponentFileGuard(core::Program& program, int32_t docNumber);
 
     // Whether the file at path (its last part fileName, as COMPONENTS.PATH
-    // holds it) may be deleted; logs a warning naming the reason when not.
-    // Runs SQL: not to be called while a result is being read.
+    // holds it) may be deleted; logs a warning naming the reason when not,
+    // and an error when a read it needed failed. Runs SQL: not to be called
+    // while a result is being read.
     bool MayRemove(const std::string& path, const std::string& fileName);
+    // How many files were kept for want of an answer (a read that failed):
+    // the caller keeps what names them for a later look.
+    int Unread() const { return unread_; }
 
 private:
     bool InsideStorage(const std::string& path) const;
@@ -45,6 +50,9 @@ private:
     int32_t docNumber_;
     std::vector<std::string> locations_;
     std::optional<bool> withoutCase_;
+    // The storage folders could not be read.
+    bool storageUnread_ = false;
+    int unread_ = 0;
 };
 
 }  // namespace removal

@@ -99,25 +99,41 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
     // The placeholder's files, once its component rows may have become
     // their record: they go as soon as the rows are known gone, however the
     // fix-up ends; a kill before they went leaves the record to the next
-    // run's start.
+    // run's start. Where the promoted file is to take the name of one of
+    // them, the record goes before the name is given: no record names a
+    // file a document uses. False when that record could not go.
     struct {
         bool pending = false;
+        bool nameReused = false;
         std::string placeholderId;
         FilesToRemove files;
     } placeholder;
     auto dropPlaceholderFiles = [&](std::optional<bool> rowsGone) {
-        if (!placeholder.pending) return;
+        if (!placeholder.pending) return true;
         if (!rowsGone) {
             const auto stand = ComponentRowsStand(p, n, "VERSION_ID = " + placeholder.placeholderId);
             if (stand) rowsGone = !*stand;
         }
         // Rows that stand, or may, keep their files.
-        if (!rowsGone || !*rowsGone) return;
+        if (!rowsGone || !*rowsGone) return true;
         placeholder.pending = false;
         p.WriteLog("Removing any empty component files found for Document #" + n);
         p.Separator();
-        RemoveRecordedFiles(p, placeholder.files, gone_);
+        const bool gone = DeleteRecordedFiles(p, placeholder.files);
         p.Separator();
+        if (!gone) return true;
+        if (!placeholder.nameReused) {
+            gone_.Add(p.ConnectedLibraryName(), docNumber);
+            return true;
+        }
+        const bool dropped = p.RunSQLAccepted(DropRecordOfStatement(placeholder.files));
+        Release(p);
+        if (dropped) return true;
+        p.WriteLog("Error: Unable to drop the record of the removed first version of document #" + n +
+                   " in library " + p.ConnectedLibraryName() + " - its version file keeps its name: " +
+                   p.SqlErrorReport());
+        p.Separator();
+        return false;
     };
 
     try {
@@ -171,32 +187,69 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
             return true;
         }
 
+        // The placeholder's files and the promoted version's file, in one
+        // read, before any row goes: a refused read leaves rows and files
+        // together.
+        std::vector<std::pair<std::string, std::string>> placeholderFiles;
+        bool promotedFound = false;
+        std::string directory, fileName;
+        if (!p.RunSQLAccepted("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH, C.VERSION_ID FROM [OWNER].COMPONENTS C, "
+                              "[OWNER].PROFILE P WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +
+                              n + " AND C.VERSION_ID IN (" + placeholderId + ", " + itemId + ")")) {
+            const std::string refusal = p.SqlErrorReport();
+            Release(p);
+            p.WriteLog("Error: Unable to read the component files of document #" + n + " in library " +
+                       p.ConnectedLibraryName() + " - its first version stays as it is: " + refusal);
+            p.Separator();
+            return false;
+        }
+        if (RowCount(p) > 0) {
+            do {
+                const std::string id = ColumnWhole(p, 4);
+                if (id == placeholderId && placeholderId != "0") {
+                    placeholderFiles.emplace_back(ColumnText(p, 1) + ColumnText(p, 2) + ColumnText(p, 3),
+                                                  ColumnText(p, 3));
+                } else if (id == itemId && !promotedFound) {
+                    promotedFound = true;
+                    directory = core::Trim(ColumnText(p, 1)) + core::Trim(ColumnText(p, 2));
+                    fileName = core::Trim(ColumnText(p, 3));
+                }
+            } while (NextRow(p));
+        }
+        Release(p);
+        const auto newName = promotedFound ? FirstVersionFileName(fileName) : std::nullopt;
+        const std::string newPath = newName ? directory + *newName : std::string();
+
         // The placeholder's rows go first and its files after: a cut between
         // them leaves a file that only its record names, never a row naming
-        // a file that is gone. Which files may go is read before any row goes, so
-        // that a refused read leaves rows and files together; once the
-        // component rows are gone, so are their files.
+        // a file that is gone. Once the component rows are gone, so are
+        // their files.
         FilesToRemove doomed;
         doomed.number = docNumber;
         // Whether a row of the placeholder names no file that goes.
         bool rowsBeside = false;
+        // Whether the promoted file takes the name of a file that goes.
+        bool nameReused = false;
         if (placeholderId != "0") {
-            p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].COMPONENTS C, [OWNER].PROFILE P "
-                     "WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +
-                     n + " AND C.VERSION_ID = " + placeholderId);
-            const auto files = ReadComponentFiles(p);
             ComponentFileGuard guard(p, docNumber);
-            for (const auto& [path, name] : files) {
+            for (const auto& [path, name] : placeholderFiles) {
                 const bool known = std::find(doomed.rowNames.begin(), doomed.rowNames.end(), name) != doomed.rowNames.end();
                 if (!known && !name.empty() && core::IsNormalFile(path) && guard.MayRemove(path, name)) {
                     doomed.folder = path.substr(0, path.size() - name.size());
                     doomed.rowNames.push_back(name);
+                    std::error_code ec;
+                    nameReused = nameReused || (!newPath.empty() && std::filesystem::equivalent(
+                                                                        core::NativePath(path),
+                                                                        core::NativePath(newPath), ec));
                 } else if (!known) {
                     rowsBeside = true;
                 }
             }
+            // A file no read could judge keeps its rows: the document stays
+            // as it is.
+            if (guard.Unread() > 0) return false;
             // Rows may stand that the read did not show.
-            if (files.empty()) rowsBeside = true;
+            if (placeholderFiles.empty()) rowsBeside = true;
         }
         p.WriteLog("Removing empty version from VERSIONS and COMPONENTS tables");
         p.Separator();
@@ -219,7 +272,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         statements.push_back("UPDATE [OWNER].ACTIVITYLOG SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n +
                              " AND VERSION_LABEL = '" + quotedLabel + "'");
         // A raised error from here on leaves open whether the rows went.
-        placeholder = {!doomed.Empty(), placeholderId, doomed};
+        placeholder = {!doomed.Empty(), nameReused, placeholderId, doomed};
         std::string refusal;
         bool done = false;
         {
@@ -241,20 +294,13 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
             p.Separator();
             return false;
         }
-        dropPlaceholderFiles(true);
+        if (!dropPlaceholderFiles(true)) return false;
 
-        p.RunSQL("SELECT P.DOCSERVER_LOC, P.PATH, C.PATH FROM [OWNER].COMPONENTS C, [OWNER].PROFILE P "
-                 "WHERE P.DOCNUMBER = C.DOCNUMBER AND C.DOCNUMBER = " +
-                 n + " AND C.VERSION_ID = " + itemId);
-        if (RowCount(p) == 0) {
-            Release(p);
+        if (!promotedFound) {
             p.WriteLog("Warning: No components found for document #" + n + " in library " + p.ConnectedLibraryName());
             p.Separator();
             return true;
         }
-        const std::string directory = core::Trim(ColumnText(p, 1)) + core::Trim(ColumnText(p, 2));
-        const std::string fileName = core::Trim(ColumnText(p, 3));
-        Release(p);
         const std::string oldPath = directory + fileName;
 
         if (!p.Options().MetadataOnly() && p.GetFileFN(oldPath, 0) != 1) {
@@ -265,7 +311,6 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.ShowStatus("Processing component " + fileName + " in directory " + directory);
         p.Separator();
 
-        const auto newName = FirstVersionFileName(fileName);
         if (!newName) return fail(5, "Dorvane", "Invalid procedure call or argument");
         if (core::Upper(*newName) == core::Upper(fileName)) {
             p.WriteLog("NOT necessary to rename this component");
@@ -275,10 +320,13 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.WriteLog("New file name will be \"" + *newName + "\"");
         p.Separator();
 
-        const std::string newPath = directory + *newName;
         if (core::IsNormalFile(newPath)) {
-            ComponentFileGuard guard(p, docNumber);
-            if (guard.MayRemove(newPath, *newName)) p.RemoveFile(newPath, false);
+            // The placeholder's own file, which could not go, keeps its
+            // record: its name is not given while the record names it.
+            if (!nameReused) {
+                ComponentFileGuard guard(p, docNumber);
+                if (guard.MayRemove(newPath, *newName)) p.RemoveFile(newPath, false);
+            }
             if (core::EntryExists(newPath)) {
                 p.WriteLog("Error: Unable to remove " + newPath);
                 p.Separator();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "core/checked_work.h"
 #include "core/dm_calls.h"
+#include "core/excused.h"
 #include "core/file_paths.h"
 #include "core/program.h"
 #include "core/sql_text.h"
@@ -67,20 +69,89 @@ std::vector<std::string> RecordFilesStatements(const FilesToRemove& files, const
     return statements;
 }
 
-std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbers) {
-    // A statement's text stays short enough for any server.
+namespace {
+
+// Numbers in lists of a few hundred, as the records stand under them: a
+// statement's text stays short enough for any server.
+std::vector<std::string> RecordNumberLists(const std::vector<int32_t>& numbers) {
     constexpr size_t kPerStatement = 200;
-    std::vector<std::string> statements;
+    std::vector<std::string> lists;
     for (size_t first = 0; first < numbers.size(); first += kPerStatement) {
-        std::string statement = "DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER IN (";
+        std::string list;
         for (size_t i = first; i < std::min(numbers.size(), first + kPerStatement); ++i) {
-            if (i > first) statement += ", ";
-            statement += RecordNumber(numbers[i]);
+            if (i > first) list += ", ";
+            list += RecordNumber(numbers[i]);
         }
-        statement += ")";
-        statements.push_back(std::move(statement));
+        lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+// The files of records, by document number: (folder, name) in the order
+// they were recorded.
+using Records = std::map<int32_t, std::vector<std::pair<std::string, std::string>>>;
+
+// The records the condition picks; nothing when the library refused the
+// read. A DM error raised while it is read passes on.
+std::optional<Records> ReadRecords(core::Program& p, const std::string& condition) {
+    std::optional<Records> records;
+    if (p.RunSQLAccepted("SELECT DOCNUMBER, ALTERNATE_PATH, PATH FROM [OWNER].COMPONENTS WHERE " + condition)) {
+        records.emplace();
+        if (RowCount(p) > 0) {
+            do {
+                const double record = ColumnNumber(p, 1);
+                if (record < 0 && record >= -INT32_MAX) {
+                    (*records)[static_cast<int32_t>(-record)].emplace_back(ColumnText(p, 2), ColumnText(p, 3));
+                }
+            } while (NextRow(p));
+        }
+    }
+    Release(p);
+    return records;
+}
+
+// Whether a file the record names stands.
+bool AnyStands(const std::vector<std::pair<std::string, std::string>>& files) {
+    return std::any_of(files.begin(), files.end(), [](const auto& file) {
+        return !file.second.empty() && core::IsAnyFile(file.first + file.second);
+    });
+}
+
+void WarnRefused(core::Program& p, const char* what) {
+    p.WriteLog("Warning: Library " + p.ConnectedLibraryName() + " refused to " + what +
+               " the records of removed files - " + std::string(core::ExcuseReason(core::Excused::kRecordDrop)));
+    p.Separator();
+}
+
+}  // namespace
+
+std::string RecordEveryFileStatement(const FilesToRemove& files) {
+    return "UPDATE [OWNER].COMPONENTS SET DOCNUMBER = " + RecordNumber(files.number) +
+           ", VERSION_ID = 0, ALTERNATE_PATH = " + core::SqlLiteral(files.folder) +
+           " WHERE DOCNUMBER = " + std::to_string(files.number);
+}
+
+std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbers) {
+    std::vector<std::string> statements;
+    for (const auto& list : RecordNumberLists(numbers)) {
+        statements.push_back("DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER IN (" + list + ")");
     }
     return statements;
+}
+
+std::string DropRecordOfStatement(const FilesToRemove& files) {
+    std::string statement = "DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + RecordNumber(files.number) +
+                            " AND VERSION_ID = 0 AND ALTERNATE_PATH = " + core::SqlLiteral(files.folder) +
+                            " AND PATH IN (";
+    bool first = true;
+    for (const auto* names : {&files.rowNames, &files.otherNames}) {
+        for (const auto& name : *names) {
+            if (!first) statement += ", ";
+            statement += core::SqlLiteral(name);
+            first = false;
+        }
+    }
+    return statement + ")";
 }
 
 namespace {
@@ -106,52 +177,69 @@ void GoneRecords::Drop(core::Program& p) {
     auto byLibrary = std::exchange(byLibrary_, {});
     core::ExcusedWork excused(p, core::Excused::kRecordDrop);
     const std::string connected = p.ConnectedLibraryName();
-    for (const auto& [library, numbers] : byLibrary) {
+    for (auto& [library, numbers] : byLibrary) {
         bool reached = false;
         core::GoOn(p, kRemoveDocument, [&] { reached = p.ConnectLibrary(library); });
-        if (reached && !DropRecords(p, numbers)) {
-            p.WriteLog("Warning: Library " + p.ConnectedLibraryName() +
-                       " refused to drop the records of removed files - " +
-                       std::string(core::ExcuseReason(core::Excused::kRecordDrop)));
-            p.Separator();
+        if (!reached) continue;
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        // Only what is still recorded, and whose every file is gone: a
+        // record written under the same number since keeps its file's name.
+        std::vector<int32_t> gone;
+        bool read = true;
+        for (const auto& list : RecordNumberLists(numbers)) {
+            core::GoOn(p, kRemoveDocument, [&] {
+                const auto records = ReadRecords(p, "DOCNUMBER IN (" + list + ")");
+                if (!records) {
+                    read = false;
+                    return;
+                }
+                for (const auto& [number, files] : *records) {
+                    if (!AnyStands(files)) gone.push_back(number);
+                }
+            });
         }
+        if (!read) WarnRefused(p, "read");
+        if (!DropRecords(p, gone)) WarnRefused(p, "drop");
     }
     if (!connected.empty()) core::PassOver([&] { p.ConnectLibrary(connected); });
 }
 
-void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files, GoneRecords& gone) {
-    if (files.Empty()) return;
+bool DeleteRecordedFiles(core::Program& p, const FilesToRemove& files) {
     bool standing = false;
     for (const auto& path : files.Paths()) {
         p.RemoveFile(path, false);
         standing = standing || core::IsAnyFile(path);
     }
+    return !standing;
+}
+
+void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files, GoneRecords& gone) {
+    if (files.Empty()) return;
     // A file that could not go keeps its record: the next run tries again.
-    if (!standing) gone.Add(p.ConnectedLibraryName(), files.number);
+    if (DeleteRecordedFiles(p, files)) gone.Add(p.ConnectedLibraryName(), files.number);
+}
+
+void Removal::RemoveRecorded(const FilesToRemove& files) {
+    if (DeleteRecordedFiles(p_, files)) gone_.Add(p_.ConnectedLibraryName(), files.number);
 }
 
 void FinishRecordedRemovals(core::Program& p) {
     core::GoOn(p, kRemoveDocument, [&] {
-        // By document, in the order they were recorded.
-        std::map<int32_t, std::vector<std::pair<std::string, std::string>>> records;
-        if (p.RunSQLAccepted("SELECT DOCNUMBER, ALTERNATE_PATH, PATH FROM [OWNER].COMPONENTS WHERE DOCNUMBER < 0")) {
-            if (RowCount(p) > 0) {
-                do {
-                    const double record = ColumnNumber(p, 1);
-                    if (record < 0 && record >= -INT32_MAX) {
-                        records[static_cast<int32_t>(-record)].emplace_back(ColumnText(p, 2), ColumnText(p, 3));
-                    }
-                } while (NextRow(p));
-            }
-        }
-        Release(p);
-        if (records.empty()) return;
         const std::string library = p.ConnectedLibraryName();
+        const auto records = ReadRecords(p, "DOCNUMBER < 0");
+        if (!records) {
+            p.WriteLog("Error: Unable to read the records of removed files in library " + library +
+                       " - the files they name stay until a later run reads them");
+            p.Separator();
+            return;
+        }
+        if (records->empty()) return;
         // No document is left out of the look for another that names a
         // file: none of them is the removed one any more.
         ComponentFileGuard guard(p, 0);
         std::vector<int32_t> gone;
-        for (const auto& [number, files] : records) {
+        for (const auto& [number, files] : *records) {
             // Told only where files stand: a record whose files went (its
             // drop was refused) only goes.
             bool told = false;
@@ -165,14 +253,20 @@ void FinishRecordedRemovals(core::Program& p) {
                     p.Separator();
                     told = true;
                 }
-                // A file that a document names again is that document's.
-                if (!guard.MayRemove(path, name)) continue;
+                // A file that a document names again is that document's; one
+                // no read could judge keeps its record for a later look.
+                const int unreadBefore = guard.Unread();
+                if (!guard.MayRemove(path, name)) {
+                    standing = standing || guard.Unread() != unreadBefore;
+                    continue;
+                }
                 p.RemoveFile(path, false);
                 standing = standing || core::IsAnyFile(path);
             }
             if (!standing) gone.push_back(number);
         }
-        DropRecords(p, gone);
+        core::ExcusedWork excused(p, core::Excused::kRecordDrop);
+        if (!DropRecords(p, gone)) WarnRefused(p, "drop");
     });
 }
 

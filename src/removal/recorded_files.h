@@ -46,14 +46,26 @@ struct FilesToRemove {
 // holds; none when there is nothing to remove.
 std::vector<std::string> RecordFilesStatements(const FilesToRemove& files, const std::string& versionId = "");
 
+// The statement that turns every component row of the document into the
+// record of its files, whatever their version or name: for a document whose
+// versions are all gone.
+std::string RecordEveryFileStatement(const FilesToRemove& files);
+
 // The statements that drop the records of the documents numbers, a few
 // hundred records each.
 std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbers);
 
+// The statement that drops the record of files's names only, before one of
+// its paths is given to a live file: a record names no file a document
+// uses.
+std::string DropRecordOfStatement(const FilesToRemove& files);
+
 // The records whose files have gone, by library, dropped together at the
 // end of a target's turn: a statement of its own would cost every document
-// one. A run cut short before they went leaves them to the next run's start,
-// which finds their files gone.
+// one. At the drop they are read once per library, and only a number none
+// of whose recorded files stands goes: a record written under the same
+// number since, whose file could not go, stays. A run cut short before the
+// drop leaves them to the next run's start, which finds their files gone.
 class GoneRecords {
 public:
     void Add(const std::string& library, int32_t number) { byLibrary_[library].push_back(number); }
@@ -67,13 +79,18 @@ private:
 };
 
 // Once the unit has committed: deletes the recorded files of the connected
-// library; the record joins the gone ones when none of them stands any
-// more. A file that could not go keeps its record for the next run's start.
+// library; true when none of them stands any more. A file that could not go
+// keeps its record for the next run's start.
+bool DeleteRecordedFiles(core::Program& p, const FilesToRemove& files);
+
+// DeleteRecordedFiles; the record joins the gone ones when none of its
+// files stands any more.
 void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files, GoneRecords& gone);
 
 // At a run's start, in the connected library: the files that the records
-// of removals cut short still name go (a file a document names again
-// stays), then those records.
+// of removals cut short still name go (a file a document names, or that no
+// read could show to be nobody's, stays), then the records none of whose
+// files stands.
 void FinishRecordedRemovals(core::Program& p);
 
 }  // namespace removal

@@ -43,6 +43,11 @@ public:
     // labelled versionLabel (the first version when empty).
     bool ChangeFirstVersion(int32_t docNumber, const std::string& versionLabel);
 
+    // Once the rows that name them are gone and their record stands:
+    // deletes the files of the connected library that the record names; the
+    // record goes with the next drop when none of them stands any more.
+    void RemoveRecorded(const FilesToRemove& files);
+
     // Drops the records of the removed files that have gone since the last
     // drop, in each library (recorded_files.h); the connected library stays.
     void DropGoneRecords() { gone_.Drop(p_); }

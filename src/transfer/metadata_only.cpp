@@ -1,9 +1,13 @@
 // "Process metadata only": no file is copied; the new document's version rows
 // name the source's files where they lie.
 
+#include <algorithm>
+
 #include "core/program.h"
 #include "core/sql_text.h"
 #include "core/text.h"
+#include "removal/recorded_files.h"
+#include "removal/removal.h"
 #include "transfer/date_values.h"
 #include "transfer/transfer.h"
 
@@ -29,26 +33,35 @@ bool DocumentTransfer::AddMetadataOnlyVersions() {
         s.CurrentProfile.reset();
     }
 
-    // The placeholder version the DM made goes, with its file.
+    // The placeholder version the DM made goes: its rows first, its
+    // component rows becoming the record of its file, then the file, so that
+    // a cut in between leaves a file only the record names, which the next
+    // run's start removes, never a row naming a file that is gone.
+    removal::FilesToRemove placeholder;
+    placeholder.number = v_.TargetDocNumber;
     p_.RunSQL("SELECT PR.DOCSERVER_LOC, PR.PATH, CO.PATH FROM [OWNER].COMPONENTS CO LEFT OUTER JOIN "
               "[OWNER].PROFILE PR ON PR.DOCNUMBER = CO.DOCNUMBER WHERE CO.DOCNUMBER = " +
               m);
-    const std::string placeholder =
-        sql->RowCount() > 0 && !sql->ColumnValue(3).IsBlank()
-            ? sql->ColumnValue(1).ToText() + sql->ColumnValue(2).ToText() + sql->ColumnValue(3).ToText()
-            : "";
+    for (bool more = sql->RowCount() > 0; more; more = sql->NextRow()) {
+        if (sql->ColumnValue(3).IsBlank()) continue;
+        const std::string name = sql->ColumnValue(3).ToText();
+        placeholder.folder = sql->ColumnValue(1).ToText() + sql->ColumnValue(2).ToText();
+        if (std::find(placeholder.rowNames.begin(), placeholder.rowNames.end(), name) == placeholder.rowNames.end()) {
+            placeholder.rowNames.push_back(name);
+        }
+    }
     sql->ReleaseResults();
-    if (!placeholder.empty()) p_.RemoveFile(placeholder, false);
     // Left standing, the placeholder's rows would name its removed file, and
     // a profile without the source's location every file wrongly.
     const std::string placeholderRemoval = "the removal of the copy's placeholder version";
     if (!WriteOrFail("DELETE FROM [OWNER].VERSIONS WHERE DOCNUMBER = " + m, placeholderRemoval) ||
-        !WriteOrFail("DELETE FROM [OWNER].COMPONENTS WHERE DOCNUMBER = " + m, placeholderRemoval) ||
+        !WriteOrFail(removal::RecordEveryFileStatement(placeholder), placeholderRemoval) ||
         !WriteOrFail("UPDATE [OWNER].PROFILE SET DOCSERVER_LOC = '" + core::StripQuotes(v_.SourceDocServer) +
                          "', PATH = '" + core::StripQuotes(v_.SourceDocPath) + "' WHERE DOCNUMBER = " + m,
                      "the file location of the copy")) {
         return false;
     }
+    removal_.RemoveRecorded(placeholder);
 
     // A person the target does not know is written as the program's user,
     // so the version is not lost with its file row left behind.

@@ -583,8 +583,10 @@ TEST(KilledBetweenRowsAndFilesTest, TheNextRunRemovesTheFilesTheRowsNamed) {
 
 // The records of removed files go together once a target's turn ends, one
 // statement in each library whatever the number of documents, and no run
-// leaves one behind: a Move removes its sources (records in DOCS) and each
-// copy's placeholder (records in ARCHIVE).
+// leaves one behind: a Move removes its sources (records in DOCS). A copy's
+// placeholder record (in ARCHIVE) goes before the copied file takes its
+// file's name, one statement per copy, paid for by the fix-up's one read of
+// both files.
 TEST(RecordsOfRemovedFilesTest, GoTogetherAtTheEndOfTheTurn) {
     Trial trial(kModes[2]);
     const std::string statements = (fs::path(trial.Site()).parent_path() / "statements.txt").string();
@@ -603,8 +605,8 @@ TEST(RecordsOfRemovedFilesTest, GoTogetherAtTheEndOfTheTurn) {
         }
         if (statement.rfind("DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -", 0) == 0) ++alone;
     }
-    EXPECT_EQ(drops, (std::map<std::string, int>{{"ARCHIVE", 1}, {"DOCS", 1}}));
-    EXPECT_EQ(alone, 0);
+    EXPECT_EQ(drops, (std::map<std::string, int>{{"DOCS", 1}}));
+    EXPECT_EQ(alone, static_cast<int>(kQueued.size()));
     for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "removal_fixture.h"
+#include "removal/recorded_files.h"
+#include "test_support/other_computer.h"
 #include "test_support/query_plan.h"
 
 namespace {
@@ -446,6 +448,39 @@ TEST_F(FirstVersionTest, DocumentWithoutVersionsOrNumber) {
     ClearLog();
     EXPECT_FALSE(removal_->ChangeFirstVersion(0, ""));
     EXPECT_TRUE(LogLines().empty());
+}
+
+// Another computer's run starts while this one fixes up a copy's first
+// version, at every statement of the fix-up: it finishes the removals the
+// records name, and the placeholder's name, which the promoted file takes,
+// is never among them once that file has it. Version 1 keeps its file.
+TEST_F(FirstVersionTest, AnotherComputersStartAtAnyStatementLeavesTheFixUpsFilesAlone) {
+    StartProgram();
+    test_support::Computer other(dir_.path(), "PC2", clock_);
+    ASSERT_TRUE(other.started);
+    ASSERT_TRUE(other.app->program.ConnectLibrary("DOCS"));
+    int tried = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("the other computer starts at statement " + std::to_string(k) + " of the fix-up");
+        const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("empty"), dmsim::Version("copied")});
+        const std::string directory = Directory(doc);
+        int statements = 0;
+        Faults().Clear();
+        Faults().On(dmsim::op::kSqlExecute).ForLibrary("DOCS").Before([&] {
+            if (++statements == k) removal::FinishRecordedRemovals(other.app->program);
+        });
+
+        EXPECT_TRUE(removal_->ChangeFirstVersion(doc, "")) << LogText();
+        removal_->DropGoneRecords();
+        Faults().Clear();
+
+        const auto items = Items(doc);
+        ASSERT_EQ(items.size(), 1u) << LogText();
+        EXPECT_EQ(Content(directory + items.front().file), "copied") << other.Story(items.front().file);
+        if (HasFailure() || statements < k) break;
+        ++tried;
+    }
+    EXPECT_GT(tried, 5);
 }
 
 }  // namespace

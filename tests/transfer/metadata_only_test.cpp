@@ -42,6 +42,28 @@ TEST_F(MetadataOnlyTest, VersionRowsPointAtTheSourcesFiles) {
     EXPECT_TRUE(files.empty());
 }
 
+// The placeholder's rows go before its file: when the file is deleted, no
+// row of the copy names it any more, only the record of it, which goes
+// once the file is gone. A cut between the two leaves a file that only the
+// record names, never a row naming a file that is gone.
+TEST_F(MetadataOnlyTest, ThePlaceholdersRowsGoBeforeItsFile) {
+    StartMetadataOnly();
+    const int32_t source = MakeDocument();
+    const std::string storage = Db("ARCHIVE").DocServerDir().string();
+    int deletions = 0;
+    system_->SetFileDeletionWatch([&](const std::string& path) {
+        if (path.rfind(storage, 0) != 0) return;
+        ++deletions;
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER > 0"), 0);
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER < 0"), 1);
+    });
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER < 0"), 0);
+    EXPECT_EQ(FilePaths("ARCHIVE", copy), FilePaths("DOCS", source));
+}
+
 // A version whose people the target does not know is written with the
 // program's user rather than lost with its file row left behind.
 TEST_F(MetadataOnlyTest, AnUnknownAuthorFallsBackToTheProgramsUser) {
