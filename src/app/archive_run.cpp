@@ -142,6 +142,7 @@ void ArchiveRun::Button_Go_Click() {
     }
     runTargets_.clear();
     unreachedTargets_.clear();
+    untidied_.clear();
     movesKept_.clear();
     failedDocumentErrorLines_ = 0;
 
@@ -212,22 +213,33 @@ void ArchiveRun::Button_Go_Click() {
             removal::FinishRecordedRemovals(p);
             // What killed runs left that no queued document will end, found
             // by the DM's spelling of the source, as the copies' marks carry it.
-            std::string source = p.ConnectedLibraryName();
-            if (source.empty()) source = run.SourceLibraryName;
+            sourceSpelling_ = p.ConnectedLibraryName();
+            if (sourceSpelling_.empty()) sourceSpelling_ = run.SourceLibraryName;
+            userLogMethod_ = w.CheckLogMethod.Value();
             core::HeldCheck quiet(p, w.CheckLogMethod, 0);
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
                 const forms::ListItem item = w.LibBox.Item(entry);
-                if (!item.checked || Upper(item.text) == Upper(source)) continue;
-                // Every checked target is looked into, queued for or not; one
-                // that cannot be connected is left out of the run, as at its
-                // turn.
+                if (!item.checked || Upper(item.text) == Upper(sourceSpelling_)) continue;
+                // Every checked target is looked into, queued for or not.
                 bool reached = false;
                 core::GoOn(p, "Button_Go_Click", [&] { reached = p.ConnectLibrary(item.text); });
-                if (!reached) {
-                    LeaveOut(entry, item.text);
+                if (reached) {
+                    TidyTarget(item.text, userLogMethod_);
                     continue;
                 }
-                TidyTarget(source, item.text);
+                // One that cannot be connected is left out of the run, as
+                // at its turn, when rows wait for it; otherwise its turn
+                // looks again once rows come.
+                std::optional<int32_t> queued;
+                core::GoOn(p, "Button_Go_Click", [&] {
+                    if (!p.ConnectLibrary(run.SourceLibraryName)) return;
+                    const int32_t failuresBefore = run.QueueFailures;
+                    const int32_t rows = core::QueueRows(p).CountQualifying(run.LockOwnerName, item.text);
+                    if (run.QueueFailures == failuresBefore) queued = rows;
+                });
+                const bool waiting = !queued || *queued > 0;
+                LeaveOut(entry, item.text, waiting);
+                if (!waiting) untidied_.push_back(item.text);
             }
         }
 
@@ -242,17 +254,13 @@ void ArchiveRun::Button_Go_Click() {
         }
 
         // Cycles: one walk over the target list each
-        for (bool laterPass = false;; laterPass = true) {
+        for (;;) {
             CheckForPause();
             w.CheckUseAlternateDateFormat.SetValue(1);
             w.LabelStatus.SetForeColor(kDarkRed);
             run.RunActiveFlag = true;
             run.CancelRequestedFlag = false;
             w.TabStrip.SetEnabled(false);
-            // A target that was down may be back: a loop left running is
-            // where it comes back.
-            if (laterPass) LookAgainAtLeftOut(run.SourceLibraryName);
-
             bool endRun = false;
             for (int entry = 0; entry < w.LibBox.Count(); ++entry) {
                 if (Cancelled()) {
@@ -454,6 +462,15 @@ ArchiveRun::Turn ArchiveRun::TargetTurn(int entry) {
             return endWithEntryNormal(Turn::Next);
         }
         rightsChecked_[entry] = true;
+        // Reached for the first time in this run: what killed runs left
+        // there goes before it gets documents.
+        if (const auto at = std::find(untidied_.begin(), untidied_.end(), target); at != untidied_.end()) {
+            untidied_.erase(at);
+            const auto same = [&](const std::string& t) { return Upper(t) == Upper(target); };
+            unreachedTargets_.erase(std::remove_if(unreachedTargets_.begin(), unreachedTargets_.end(), same),
+                                    unreachedTargets_.end());
+            TidyTarget(target, w.CheckLogMethod.Value());
+        }
     }
     p.MonitorHeartbeat();
     if (Cancelled()) return Turn::EndRun;
@@ -790,16 +807,17 @@ void ArchiveRun::SetTargetChecked(int entry, bool checked) {
     settingChecks_ = false;
 }
 
-void ArchiveRun::LeaveOut(int entry, const std::string& target) {
+void ArchiveRun::LeaveOut(int entry, const std::string& target, bool uncheck) {
     auto& p = form_.p_;
     const auto same = [&](const std::string& t) { return Upper(t) == Upper(target); };
-    // Told when it goes down, not again at every pass it stays down.
+    // Told when it goes down, not again.
     if (std::none_of(unreachedTargets_.begin(), unreachedTargets_.end(), same)) {
         p.WriteLog("Error: unable to connect to library " + target);
     }
     Unreached(target);
     Failed(1);
     if (std::find(runTargets_.begin(), runTargets_.end(), target) == runTargets_.end()) runTargets_.push_back(target);
+    if (!uncheck) return;
     SetTargetChecked(entry, false);
     if (std::find(leftOut_.begin(), leftOut_.end(), target) == leftOut_.end()) leftOut_.push_back(target);
 }
@@ -813,40 +831,15 @@ void ArchiveRun::PutBackLeftOut() {
     }
 }
 
-void ArchiveRun::LookAgainAtLeftOut(const std::string& sourceName) {
-    if (leftOut_.empty()) return;
+void ArchiveRun::TidyTarget(const std::string& target, int logMethod) {
     auto& p = form_.p_;
-    auto& box = p.MainWindow.LibBox;
-    // The DM's spelling of the source, as the copies' marks carry it.
-    std::string source = sourceName;
-    core::GoOn(p, "Button_Go_Click", [&] {
-        if (p.ConnectLibrary(sourceName)) source = p.ConnectedLibraryName();
-    });
-    core::HeldCheck quiet(p, p.MainWindow.CheckLogMethod, 0);
-    for (const auto& name : std::vector<std::string>(leftOut_)) {
-        int entry = 0;
-        while (entry < box.Count() && box.Item(entry).text != name) ++entry;
-        if (entry == box.Count()) continue;
-        leftOut_.erase(std::find(leftOut_.begin(), leftOut_.end(), name));
-        SetTargetChecked(entry, true);
-        bool reached = false;
-        core::GoOn(p, "Button_Go_Click", [&] { reached = p.ConnectLibrary(name); });
-        if (!reached) {
-            LeaveOut(entry, name);
-            continue;
-        }
-        const auto same = [&](const std::string& t) { return Upper(t) == Upper(name); };
-        unreachedTargets_.erase(std::remove_if(unreachedTargets_.begin(), unreachedTargets_.end(), same),
-                                unreachedTargets_.end());
-        TidyTarget(source, name);
+    {
+        // Files that killed runs left after removing their rows go first,
+        // told as the user's logging tells it in the source.
+        core::HeldCheck told(p, p.MainWindow.CheckLogMethod, logMethod);
+        removal::FinishRecordedRemovals(p);
     }
-    core::PassOver([&] { p.ConnectLibrary(sourceName); });
-}
-
-void ArchiveRun::TidyTarget(const std::string& source, const std::string& target) {
-    // Files that killed runs left after removing their rows go first.
-    removal::FinishRecordedRemovals(form_.p_);
-    transfer_->TidyTarget(source, target);
+    transfer_->TidyTarget(sourceSpelling_, target);
 }
 
 bool ArchiveRun::SourceStands(const std::string& source, int32_t docNumber) {

@@ -77,18 +77,18 @@ private:
     void Failed(int status) { exitStatus_ = std::max(exitStatus_, status); }
     // A checked target the run could not connect: its summary names it.
     void Unreached(const std::string& target);
-    // A checked target the run could not connect: unchecked for the rest of
-    // the run (or of the pass, in a loop), and named in its summary.
-    void LeaveOut(int entry, const std::string& target);
+    // A checked target the run could not connect: told once, and named in
+    // its summary; left out (unchecked for the rest of the run) when rows
+    // are queued for it, else tidied and served at a later pass that finds
+    // rows for it and reaches it.
+    void LeaveOut(int entry, const std::string& target, bool uncheck = true);
     // Checks the left-out targets again: whatever ends the run or the
     // program, the stored choice of targets stays the user's.
     void PutBackLeftOut();
-    // A looping run's later passes try the left-out targets again; one that
-    // answers is tidied and served in that pass.
-    void LookAgainAtLeftOut(const std::string& source);
     void SetTargetChecked(int entry, bool checked);
-    // What killed runs left in a target the run has just connected.
-    void TidyTarget(const std::string& source, const std::string& target);
+    // What killed runs left in a target the run has just connected; its
+    // removals cut short are told as the user's logging (logMethod) says.
+    void TidyTarget(const std::string& target, int logMethod);
     // Whether the document still stands in the source.
     bool SourceStands(const std::string& source, int32_t docNumber);
     // The summary's sentences after its first: what the run left undone.
@@ -116,6 +116,14 @@ private:
     // Checked targets it could not connect, in the order it met them; one
     // that answers at a later pass of a loop leaves the list.
     std::vector<std::string> unreachedTargets_;
+    // Checked targets the run's start could not tidy (it could not reach
+    // them, and nothing was queued for them): tidied once a turn reaches
+    // them.
+    std::vector<std::string> untidied_;
+    // The DM's spelling of the source, as the copies' marks carry it; and
+    // the user's verbose logging, which the start's quiet look holds off.
+    std::string sourceSpelling_;
+    int userLogMethod_ = 0;
     // Per source library, the documents a Move ended but left there,
     // whatever kept them.
     std::map<std::string, std::set<int32_t>> movesKept_;

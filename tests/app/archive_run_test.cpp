@@ -1361,6 +1361,41 @@ TEST_F(ArchiveRunTest, ALoopServesATargetThatComesBack) {
     EXPECT_TRUE(box.Item(2).checked);
 }
 
+// A looping run leaves out, for the rest of the run, a target it cannot
+// connect when rows wait for it: one Error line, and no connection tried
+// at the later passes, however many. Down when the run starts with rows
+// queued for it, or down when the first turn that finds rows for it comes.
+// Its check comes back at the end of the run.
+TEST_F(ArchiveRunTest, ALoopLeavesATargetDownOutForTheRestOfTheRun) {
+    Describe();
+    for (const bool queuedAtStart : {true, false}) {
+        SCOPED_TRACE(queuedAtStart ? "rows queued when the run starts" : "rows queued at the second pass");
+        if (!queuedAtStart) NextCase();
+        Queue("DOCS", "ARCHIVE", {1});
+        if (queuedAtStart) Queue("DOCS", "Archive2", {3});
+        OpenApp();
+        ASSERT_TRUE(Load());
+        auto& box = window_->LibBox;
+        for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
+        window_->CheckLoop.SetValue(1);
+        window_->TextLoopDelay.SetText("1");
+        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+        int waits = 0;
+        window_->LabelStatus.changed.Connect([&] {
+            if (window_->LabelStatus.Caption().rfind("Waiting", 0) != 0) return;
+            if (++waits == 1 && !queuedAtStart) Queue("DOCS", "Archive2", {3});
+            if (waits == 6) form_->Button_Exit_Click();
+        });
+        Go();
+        ASSERT_GE(waits, 6);
+        EXPECT_EQ(emulator_->Faults().Fired(dmsim::op::kLibraryConnect), queuedAtStart ? 1 : 2) << LogText();
+        EXPECT_EQ(CountLines("Error: unable to connect to library Archive2"), 1u) << LogText();
+        EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "0//0");
+        EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1}));
+        EXPECT_TRUE(box.Item(2).checked);
+    }
+}
+
 // A Move whose copy lacks something of its source keeps the source: the
 // summary names each such document by its number, beside the counts, and
 // the Error line each wrote counts as an error. A document that failed
