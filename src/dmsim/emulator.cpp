@@ -37,6 +37,8 @@ Emulator::Emulator(const std::filesystem::path& siteDir)
         SqlObject::RefuseStatement(std::atoll(spec.c_str()), bar == std::string::npos ? "" : spec.substr(bar + 1));
     }
     if (const char* at = std::getenv("DMSIM_RAISE_AT"); at && *at) FaultInjector::RaiseAt(std::atoll(at));
+    // ... or at a named call, as DMSIM_CRASH_ON names one.
+    if (const char* on = std::getenv("DMSIM_RAISE_ON"); on && *on) session_->Faults().RaiseOn(on);
     // Which statement is the k-th: every statement, numbered, in a file.
     if (const char* file = std::getenv("DMSIM_SQL_LOG"); file && *file) SqlObject::LogStatementsTo(file);
     // ... and how many calls a whole run makes, so that trials can spread

@@ -131,10 +131,10 @@ void FaultInjector::Rule::Before(std::function<void()> function) {
     Arm(std::move(a));
 }
 
-bool FaultInjector::CrashOn(const std::string& spec) {
+std::optional<FaultInjector::Rule> FaultInjector::RuleFor(const std::string& spec) {
     const size_t first = spec.find('|');
     const std::string op = spec.substr(0, first);
-    if (op.empty()) return false;
+    if (op.empty()) return std::nullopt;
     Rule rule = On(op);
     if (first != std::string::npos) {
         const size_t second = spec.find('|', first + 1);
@@ -142,7 +142,20 @@ bool FaultInjector::CrashOn(const std::string& spec) {
         if (!part.empty()) rule.ForStatement(part);
         if (second != std::string::npos) rule.OnCall(std::max(1, std::atoi(spec.c_str() + second + 1)));
     }
-    rule.Crash();
+    return rule;
+}
+
+bool FaultInjector::CrashOn(const std::string& spec) {
+    auto rule = RuleFor(spec);
+    if (!rule) return false;
+    rule->Crash();
+    return true;
+}
+
+bool FaultInjector::RaiseOn(const std::string& spec) {
+    auto rule = RuleFor(spec);
+    if (!rule) return false;
+    rule->Raise(static_cast<int32_t>(0x80004005), "DOCSObjects", "The call was refused on demand (DMSIM_RAISE_ON)");
     return true;
 }
 

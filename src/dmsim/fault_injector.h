@@ -136,6 +136,8 @@ public:
     // "op|part of the statement|k" (the k-th such call); false when the
     // text names no operation.
     bool CrashOn(const std::string& spec);
+    // A DM error raised at a named call, in CrashOn's form.
+    bool RaiseOn(const std::string& spec);
     // Raises a DM error at the k-th DM call of this process (0: never), so
     // that the handling of a refused call can be tried at every step.
     static void RaiseAt(int64_t k);
@@ -148,6 +150,9 @@ private:
     // first that fires (a Crash ends the process), after the Before
     // functions of all have run.
     std::optional<FaultAction> Match(std::string_view op, const FaultContext& context);
+    // The rule a CrashOn or RaiseOn spec names, still to be armed; nothing
+    // when it names no operation.
+    std::optional<Rule> RuleFor(const std::string& spec);
 
     std::vector<Rule> rules_;
     int64_t crashAt_ = 0;

@@ -156,6 +156,92 @@ TEST_P(QueueRowEnd, TheNextRunEndsTheRowAndBuildsNothingAgain) {
     EXPECT_TRUE(after == sites.Clean(mode).result) << Join(after.Differences(sites.Clean(mode).result));
 }
 
+// A run killed at the drop of its records of removed files leaves them to
+// the next run's start, which finishes what they name. Each statement of
+// that start refused, or raising a DM error, in turn: a run that met one
+// fails or leaves the site as a clean run does, and the clean run after it
+// always leaves the site a clean run alone leaves, every file a document
+// uses in place. The statements of the start are those before its first
+// batch of the queue: the first of each shape, DORVANE_SWEEP=all every one.
+class RecordDropKill : public ::testing::TestWithParam<Shard> {};
+
+struct KilledAtTheDrop {
+    std::unique_ptr<SweepSite> site;  // nothing when the mode drops no record
+    std::vector<std::string> start;   // the next run's statements before its first batch
+};
+
+const KilledAtTheDrop& KilledSite(const Mode& mode) {
+    static std::map<std::string, KilledAtTheDrop> killed;
+    auto& k = killed[mode.name];
+    if (k.site || !k.start.empty()) return k;
+    auto site = std::make_unique<SweepSite>(Sites::Get().Template(mode), mode);
+    const RunResult run = site->Run({{"DMSIM_CRASH_ON", "Sql.Execute|DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER IN|1"}});
+    if (run.process.exitCode != 137) return k;
+    SweepSite probe(site->Site(), mode);
+    const std::string statements = probe.Scratch("statements");
+    probe.Run({{"DMSIM_SQL_LOG", statements}});
+    std::ifstream in(statements);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("SET STATUS = -1") != std::string::npos) break;
+        k.start.push_back(line.substr(line.find('\t') + 1));
+    }
+    k.site = std::move(site);
+    return k;
+}
+
+TEST_P(RecordDropKill, TheNextStartKeepsEveryFileWhateverItsStatementsMeet) {
+    const Shard& shard = GetParam();
+    if (OtherMode(shard)) GTEST_SKIP();
+    const Mode& mode = *shard.mode;
+    const KilledAtTheDrop& killed = KilledSite(mode);
+    if (!killed.site) GTEST_SKIP() << mode.name << " leaves no record to drop at the end of its turn";
+    ASSERT_GT(killed.start.size(), 0u);
+    // The first statement of each shape; DORVANE_SWEEP=all every one.
+    std::vector<size_t> statements;
+    std::set<std::string> shapes;
+    for (size_t i = 0; i < killed.start.size(); ++i) {
+        if (Env("DORVANE_SWEEP") == "all" || shapes.insert(Shape(killed.start[i])).second) statements.push_back(i);
+    }
+    int tried = 0, failures = 0;
+    for (size_t i = static_cast<size_t>(shard.index); i < 2 * statements.size(); i += kShards) {
+        const bool raise = i % 2 == 1;
+        const size_t statement = statements[i / 2];
+        const std::string k = std::to_string(statement + 1);
+        const std::string what = (raise ? "a DM error raised at statement " : "statement refused: ") + k + " (" +
+                                 killed.start[statement].substr(0, 200) + ")";
+        const std::string fault = (raise ? "dropraise" : "droprefuse") + k;
+        SweepSite site(killed.site->Site(), mode);
+        const RunResult first =
+            site.Run({{raise ? "DMSIM_RAISE_ON" : "DMSIM_REFUSE", raise ? "Sql.Execute||" + k : k}});
+        Keep(mode, fault, 1, first.log);
+        const std::string context = std::string(mode.name) + ", killed at the record drop, then " + what + ": ";
+        std::vector<std::string> breaches;
+        if (first.process.signal != 0 || first.process.timedOut) {
+            breaches.push_back(context + "the run ended by signal " + std::to_string(first.process.signal));
+        } else if (first.process.exitCode == 0 && LoggedAnError(first.log)) {
+            breaches.push_back(context + "the run logged an error and ended 0");
+        } else {
+            CheckCleanRunAfter(site, mode, fault, context, breaches);
+        }
+        for (const auto& breach : breaches) {
+            ADD_FAILURE() << breach;
+            ++failures;
+        }
+        ++tried;
+    }
+    std::cout << mode.name << " shard " << shard.index << ": " << tried << " faults at " << statements.size() << " of "
+              << killed.start.size() << " statements of the start, " << failures << " breach(es)\n";
+}
+
+// A Move removes its sources: their records go at the end of its turn.
+// (A copy's placeholder record goes in its fix-up, before the copied file
+// takes its file's name.)
+const Mode kDropModes[] = {kModes[1]};
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecordDropKill, ::testing::ValuesIn(AllShards(kDropModes)), [](const auto& info) {
+    return std::string(info.param.mode->name) + std::to_string(info.param.index);
+});
+
 INSTANTIATE_TEST_SUITE_P(Points, QueueRowEnd, ::testing::ValuesIn(kRowEnds),
                          [](const auto& info) { return std::string(info.param.what); });
 
