@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -1394,6 +1396,27 @@ TEST_F(ArchiveRunTest, ALoopLeavesATargetDownOutForTheRestOfTheRun) {
         EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1}));
         EXPECT_TRUE(box.Item(2).checked);
     }
+}
+
+// The run's start finishes the removals a killed run cut short in each
+// target it reaches, and says so as in the source: with Verbose Logging, a
+// line names the document and the library, though the start's look is
+// otherwise quiet.
+TEST_F(ArchiveRunTest, TheStartTellsOfARemovalItFinishesInATarget) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    StartWithTarget();
+    const std::string folder = emulator_->Library("ARCHIVE").DocServerDir().string() + "/";
+    std::ofstream(folder + "LEFT01!.DOC") << "left by a killed run";
+    site_.Sql("ARCHIVE", "INSERT INTO DOCSADM.COMPONENTS (DOCNUMBER, VERSION_ID, PATH, ALTERNATE_PATH) VALUES (-41, 0, "
+                         "'LEFT01!.DOC', '" + folder + "')");
+    Go();
+    EXPECT_FALSE(std::filesystem::exists(folder + "LEFT01!.DOC"));
+    EXPECT_EQ(CountLines("The removal of document #41 from library ARCHIVE was cut short before its files went - they "
+                         "go now"),
+              1u)
+        << LogText();
+    EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER < 0"), 0);
 }
 
 // A Move whose copy lacks something of its source keeps the source: the
