@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         factory = emulator->Factory();
         // A kill can fall between two file deletions: the crash trials put
         // one there.
-        system.SetFileDeletionWatch([dm = emulator.get()](const std::string& path) { dm->FileDeleting(path); });
+        system.SetFileDeletionWatch([dm = emulator.get()](const std::string& path) { return dm->FileDeleting(path); });
     }
 
     app::Assembly dorvane(registry, system, clock, qtHost, *factory);

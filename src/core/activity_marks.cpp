@@ -17,7 +17,7 @@ std::string LatestArrival(const std::string& alias) {
 }
 
 int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers,
-                          const std::vector<MarkColumn>& columns) {
+                          const std::vector<MarkColumn>& columns, int32_t docNumber) {
     auto& sql = p.session.PcdSql;
     const int32_t key = sql->GetNextKey("SYSTEMKEY");
     if (key == 0) return 0;
@@ -32,7 +32,8 @@ int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& te
     p.RunSQL("INSERT INTO [OWNER].ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_DESC, ACTIVITY_TYPE, REF_DOCUMENT, "
              "REF_LIBRARY, AUTHOR, TYPIST, PAGES, KEYSTROKES, START_DATE" +
              std::string(startTime ? ", START_TIME" : "") + names + ") VALUES (" +
-             std::to_string(key) + ", 0, '" + DoubleApostrophes(text) + "', 0, " + std::to_string(refDocument) +
+             std::to_string(key) + ", " + std::to_string(docNumber) + ", '" + DoubleApostrophes(text) + "', 0, " +
+             std::to_string(refDocument) +
              ", 0, " + user + ", " + user + ", " + std::to_string(numbers.pages) + ", " +
              std::to_string(numbers.keystrokes) + ", " + now + (startTime ? ", " + now : "") + values + ")");
     const bool written = sql->RowsAffected() == 1;

@@ -42,10 +42,10 @@ struct MarkColumn {
 };
 
 // Writes a mark with the text and REF_DOCUMENT refDocument and the
-// database's time, and the further columns given; answers its SYSTEM_ID, 0
-// when it could not be written.
+// database's time, and the further columns given, naming the item docNumber
+// (0: none yet); answers its SYSTEM_ID, 0 when it could not be written.
 int32_t WriteActivityMark(Program& p, int64_t refDocument, const std::string& text, MarkNumbers numbers = {},
-                          const std::vector<MarkColumn>& columns = {});
+                          const std::vector<MarkColumn>& columns = {}, int32_t docNumber = 0);
 // Points the mark at the new item; false when the row did not change.
 bool NumberActivityMark(Program& p, int32_t markId, int32_t docNumber);
 void DropActivityMark(Program& p, int32_t markId);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "dmsim/fault_ops.h"
 #include "dmsim/object_factory.h"
 #include "dmsim/session.h"
 #include "dmsim/site_file.h"
@@ -37,6 +38,10 @@ Emulator::Emulator(const std::filesystem::path& siteDir)
         SqlObject::RefuseStatement(std::atoll(spec.c_str()), bar == std::string::npos ? "" : spec.substr(bar + 1));
     }
     if (const char* at = std::getenv("DMSIM_RAISE_AT"); at && *at) FaultInjector::RaiseAt(std::atoll(at));
+    // A file deletion that fails: every one whose path contains the text.
+    if (const char* keep = std::getenv("DMSIM_KEEP_FILES"); keep && *keep) {
+        session_->Faults().On(op::kFileDelete).ForStatement(keep).Refuse(13, "Permission denied (DMSIM_KEEP_FILES)");
+    }
     // ... or at a named call, as DMSIM_CRASH_ON names one.
     if (const char* on = std::getenv("DMSIM_RAISE_ON"); on && *on) session_->Faults().RaiseOn(on);
     // Which statement is the k-th: every statement, numbered, in a file.
@@ -68,10 +73,10 @@ std::shared_ptr<dm::IDmObjectFactory> Emulator::Factory() {
 
 FaultInjector& Emulator::Faults() { return session_->Faults(); }
 
-void Emulator::FileDeleting(const std::string& path) {
+bool Emulator::FileDeleting(const std::string& path) {
     // Which deletion is the k-th: every one, in order, in a file.
     if (const char* file = std::getenv("DMSIM_FILE_LOG"); file && *file) std::ofstream(file, std::ios::app) << path << "\n";
-    session_->Faults().FileDeletion(path);
+    return session_->Faults().FileDeletion(path);
 }
 
 std::vector<MachineRegistryValue> Emulator::MachineRegistryValues() const {

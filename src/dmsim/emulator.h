@@ -48,8 +48,9 @@ public:
     std::shared_ptr<dm::IDmObjectFactory> Factory();
     FaultInjector& Faults();
     // The program is about to delete a file (op::kFileDelete); with
-    // DMSIM_FILE_LOG set, the path is added to that file.
-    void FileDeleting(const std::string& path);
+    // DMSIM_FILE_LOG set, the path is added to that file. False when the
+    // deletion is to fail (a Refuse rule for it, or DMSIM_KEEP_FILES).
+    bool FileDeleting(const std::string& path);
     // "CurrentVersion" and "PatchLevel" of the DM client.
     std::vector<MachineRegistryValue> MachineRegistryValues() const;
     // The host of the DM's own dialogs (library chooser); not owned.

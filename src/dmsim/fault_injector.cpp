@@ -171,11 +171,12 @@ std::optional<FaultAction> FaultInjector::Check(std::string_view op, const Fault
     return Match(op, c);
 }
 
-void FaultInjector::FileDeletion(std::string_view path) {
-    if (suspended_) return;
+bool FaultInjector::FileDeletion(std::string_view path) {
+    if (suspended_) return true;
     FaultContext context;
     context.statement = path;
-    Match(op::kFileDelete, context);
+    const auto action = Match(op::kFileDelete, context);
+    return !action || action->kind != FaultAction::Kind::Refuse;
 }
 
 std::optional<FaultAction> FaultInjector::Match(std::string_view op, const FaultContext& c) {

@@ -104,7 +104,10 @@ std::unique_ptr<IProcessLock> PosixSystem::ProcessLock(const std::string& name) 
 }
 
 bool PosixSystem::DeleteFile(const std::filesystem::path& path, std::error_code& ec) {
-    if (deletionWatch_) deletionWatch_(path.string());
+    if (deletionWatch_ && !deletionWatch_(path.string())) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
     return std::filesystem::remove(path, ec);
 }
 

@@ -78,8 +78,10 @@ public:
 
     void SetBeforeEnd(std::function<void()> work) { beforeEnd_ = std::move(work); }
     // Told of every file the program deletes, just before it goes: where a
-    // kill can fall between two deletions, the crash trials put one there.
-    void SetFileDeletionWatch(std::function<void(const std::string&)> watch) { deletionWatch_ = std::move(watch); }
+    // kill can fall between two deletions, the crash trials put one there;
+    // a watch that answers false keeps the file, as a file server that
+    // refuses the deletion does.
+    void SetFileDeletionWatch(std::function<bool(const std::string&)> watch) { deletionWatch_ = std::move(watch); }
     // The folder of the process locks: one that every process of this
     // computer shares (the DM site's, where the site stands in for the
     // computer).
@@ -90,7 +92,7 @@ protected:
     std::string programFolder_;
     std::string lockFolder_ = "/tmp";
     std::function<void()> beforeEnd_;
-    std::function<void(const std::string&)> deletionWatch_;
+    std::function<bool(const std::string&)> deletionWatch_;
 };
 
 // For tests: the process end throws ProcessEnded; names and folders are set

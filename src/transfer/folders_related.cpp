@@ -306,9 +306,12 @@ void DocumentTransfer::FileIntoFolders() {
         }
         int32_t target = rows[i].TargetFolder;
         if (target == 0) {
+            // The folder's profile values and trustees are read where the
+            // folder stands, in another library too.
+            const std::string& folderLibrary = rows[i].Library.empty() ? v_.SourceLibrary : rows[i].Library;
             core::GoOn(p_, [&] {
                 target = folders_.CreateFolder(rows[i].Name, parent, dm::LeadingNumber(rows[i].IsPublic) != 0, t,
-                                               rows[i].Folder, v_.SourceLibrary);
+                                               rows[i].Folder, folderLibrary);
             });
         }
         if (target == 0) {

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <set>
 
+#include "core/activity_marks.h"
 #include "core/date_text.h"
 #include "core/dm_calls.h"
 #include "core/program.h"
 #include "core/sql_text.h"
 #include "core/text.h"
 #include "forms/main_window.h"
+#include "transfer/activity_log_entry.h"
 #include "transfer/arrival_mark.h"
 #include "transfer/transfer.h"
 
@@ -27,6 +29,18 @@ bool IsEmptyText(const dm::Variant& v) {
 
 // Every name column holds a name this short; a longer one is measured.
 constexpr size_t kShortName = 20;
+
+// The record a run writes on a copy before it parks the copy's name: a
+// name is given back only where a run parked it, never a document's own
+// name that happens to read like a parked one.
+constexpr const char* kParkedNameRecord = "Name parked while a new copy is built";
+
+// The condition that picks the record of copy's parked name.
+std::string ParkedNameRecord(core::Program& p, int32_t copy) {
+    return "DOCNUMBER = " + std::to_string(copy) + " AND ACTIVITY_TYPE = 0 AND REF_DOCUMENT = " +
+           std::to_string(-static_cast<int64_t>(copy)) + " AND ACTIVITY_DESC = '" +
+           core::DoubleApostrophes(ActivityDescription(p, kParkedNameRecord)) + "'";
+}
 
 }  // namespace
 
@@ -157,6 +171,13 @@ bool DocumentTransfer::ChooseTargetNumber() {
             const std::string current =
                 Scalar("SELECT DOCNAME FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(number)).ToText();
             if (newName.empty() || core::Upper(core::Trim(current)) != newName) continue;
+            // Recorded before the name changes: a run cut short in between
+            // leaves a record of a name it did not park, which only goes.
+            if (core::WriteActivityMark(p_, -static_cast<int64_t>(number), ActivityDescription(p_, kParkedNameRecord),
+                                        {}, {}, number) == 0) {
+                Refused("the record of the parked name of document #" + Num(number));
+                return false;
+            }
             v_.ParkedNames[number] = current;
             const std::string parked = current.substr(0, 200) + " (#" + Num(number) + " replaced)";
             p_.RunSQL("UPDATE [OWNER].PROFILE SET DOCNAME = '" + core::DoubleApostrophes(parked) +
@@ -179,9 +200,10 @@ bool DocumentTransfer::ChooseTargetNumber() {
 // A parked name goes back to the copy that keeps it: the copy was not
 // replaced after all (kept as edited, as holding what the new one lacks, or
 // the new one failed), in this run or in one cut short after it parked the
-// name. A parked copy carries " (#N replaced)" after its name, N its own
-// number. Another document of the name (a new copy that stands beside an
-// earlier one it could not remove) keeps it.
+// name. Only a name a run recorded it parked goes back: a parked copy
+// carries " (#N replaced)" after its name, N its own number, and the
+// record of it. Another document of the name (a new copy that stands beside
+// an earlier one it could not remove) keeps it.
 void DocumentTransfer::GiveBackParkedNames() {
     std::set<int32_t> copies(v_.ReplacedCopies.begin(), v_.ReplacedCopies.end());
     for (int32_t copy : {v_.EarlierCopy, v_.OutdatedCopy}) {
@@ -189,25 +211,37 @@ void DocumentTransfer::GiveBackParkedNames() {
     }
     if (copies.empty() || !Connect(v_.TargetLibrary)) return;
     if (!core::Program::HasRight(p_.session.ConnectedLibrary, "DOCSParms.UniqueDocNames")) return;
+    auto& sql = p_.session.PcdSql;
     for (int32_t copy : copies) {
-        const std::string name = Scalar("SELECT DOCNAME FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy)).ToText();
+        const std::string record = ParkedNameRecord(p_, copy);
+        Read("SELECT DOCNAME, (SELECT COUNT(*) FROM [OWNER].ACTIVITYLOG WHERE " + record +
+             ") FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(copy));
+        const bool found = sql->RowCount() > 0;
+        const std::string name = sql->ColumnValue(1).ToText();
+        const bool parked = found && sql->ColumnValue(2).ToLong() > 0;
+        sql->ReleaseResults();
+        if (!parked) continue;
         const std::string suffix = " (#" + Num(copy) + " replaced)";
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const std::string original = name.substr(0, name.size() - suffix.size());
+            if (Scalar("SELECT COUNT(*) FROM [OWNER].PROFILE WHERE UPPER(DOCNAME) = '" +
+                       core::DoubleApostrophes(core::Upper(original)) + "' AND DOCNUMBER <> " + Num(copy))
+                    .ToLong() > 0) {
+                continue;
+            }
+            p_.WriteLog("Document #" + Num(copy) + " in library " + v_.TargetLibrary +
+                        " stays as a copy of document #" + Num(v_.DocNumber) + " of library " + v_.SourceLibrary +
+                        " - it gets its name " + original + " back");
+            p_.Separator();
+            if (!Write("UPDATE [OWNER].PROFILE SET DOCNAME = '" + core::DoubleApostrophes(original) +
+                       "' WHERE DOCNUMBER = " + Num(copy))) {
+                Refused("the name of document #" + Num(copy));
+                continue;
+            }
         }
-        const std::string original = name.substr(0, name.size() - suffix.size());
-        if (Scalar("SELECT COUNT(*) FROM [OWNER].PROFILE WHERE UPPER(DOCNAME) = '" +
-                   core::DoubleApostrophes(core::Upper(original)) + "' AND DOCNUMBER <> " + Num(copy))
-                .ToLong() > 0) {
-            continue;
-        }
-        p_.WriteLog("Document #" + Num(copy) + " in library " + v_.TargetLibrary + " stays as a copy of document #" +
-                    Num(v_.DocNumber) + " of library " + v_.SourceLibrary + " - it gets its name " + original +
-                    " back");
-        p_.Separator();
-        if (!Write("UPDATE [OWNER].PROFILE SET DOCNAME = '" + core::DoubleApostrophes(original) +
-                   "' WHERE DOCNUMBER = " + Num(copy))) {
-            Refused("the name of document #" + Num(copy));
+        // The name stands as the copy's own again: the record goes.
+        if (!Write("DELETE FROM [OWNER].ACTIVITYLOG WHERE " + record)) {
+            Refused("the record of the parked name of document #" + Num(copy));
         }
     }
 }

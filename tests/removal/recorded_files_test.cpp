@@ -133,4 +133,28 @@ TEST_F(RecordedFilesTest, TheDropKeepsARecordWhoseFileStands) {
     ExpectCleanExit();
 }
 
+// A file whose deletion fails keeps the record of the removal: the drop at
+// the end of the turn leaves it, and the next run's start deletes the file
+// and then drops the record.
+TEST_F(RecordedFilesTest, AFileThatCouldNotGoKeepsItsRecordUntilTheNextStart) {
+    StartProgram();
+    const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("draft"), dmsim::Version("final")});
+    const auto files = Files("DOCS", doc);
+    ASSERT_EQ(files.size(), 2u);
+    Faults().On(op::kFileDelete).ForStatement(files[1]).Times(1).Refuse(13, "Permission denied");
+
+    EXPECT_TRUE(removal_->RemoveDocument("DOCS", doc, "DOCS"));
+    removal_->DropGoneRecords();
+
+    EXPECT_FALSE(Exists(files[0]));
+    EXPECT_TRUE(Exists(files[1]));
+    EXPECT_EQ(Records(doc), 2);
+    EXPECT_EQ(CountLines("Error: " + files[1] + " has NOT been removed."), 1u) << LogText();
+
+    removal::FinishRecordedRemovals(*program_);
+
+    EXPECT_FALSE(Exists(files[1]));
+    EXPECT_EQ(Records(doc), 0);
+}
+
 }  // namespace

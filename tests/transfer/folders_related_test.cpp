@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dmsim/demo_documents.h"
+#include "dmsim/document_maker.h"
 #include "folders/folder_marks.h"
 #include "transfer_fixture.h"
 
@@ -242,6 +243,31 @@ TEST_F(FoldersRelatedTest, ACancelWhileAFolderIsWaitedForLeavesTheDocumentForThe
 // Relations come over both ways; a related document copied earlier is
 // related to its copy; the source's relations follow the document to its
 // copy once the copy stands.
+// A source filed in a folder of another library: the folder made for the
+// copy takes its profile values and trustees from that folder, read in its
+// own library. Here ARCHIVE2's "Acme Corporation" is open to everyone, and
+// so is the copy's.
+TEST_F(FoldersRelatedTest, AFolderOfAnotherLibraryIsReadInThatLibrary) {
+    StartProgram();
+    dmsim::DocumentMaker archive2(*emulator_, "ARCHIVE2");
+    const int32_t acme = archive2.CreateFolder("Acme Corporation", 0, true);
+    ASSERT_EQ(Value("ARCHIVE2", "SELECT DEFAULT_RIGHTS FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + to_string(acme)), "0");
+    const int32_t source = MakeDocument("Supply contract");
+    Sql("ARCHIVE2", "INSERT INTO DOCSADM.FOLDER_ITEM (SYSTEM_ID, PARENT, PARENT_LIBRARY, DOCNUMBER, LIBRARY, "
+                    "DISPLAYNAME, NODE_TYPE, ISFIRST) VALUES (990001, " + to_string(acme) + ", 0, " +
+                    to_string(source) + ", " + RemoteId("ARCHIVE2", "DOCS") + ", 'Supply contract', 'D', 'Y')");
+
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+
+    EXPECT_EQ(Filings("ARCHIVE"), (std::set<std::string>{"Acme Corporation>Supply contract"})) << LogText();
+    EXPECT_EQ(Value("ARCHIVE", "SELECT P.DEFAULT_RIGHTS FROM DOCSADM.PROFILE P JOIN DOCSADM.FOLDER_ITEM F ON "
+                               "F.PARENT = P.DOCNUMBER WHERE F.DOCNUMBER = " + to_string(copy)),
+              "0");
+    EXPECT_FALSE(LogHas("Unable to open SyncProfile object")) << LogText();
+    EXPECT_TRUE(LogHas("SyncProfile object #" + to_string(acme) + " opened in library ARCHIVE2")) << LogText();
+}
+
 TEST_F(FoldersRelatedTest, RelatedItemsBothWays) {
     StartProgram();
     const int32_t source = MakeDocument("Main");

@@ -51,8 +51,7 @@ TEST_F(MetadataOnlyTest, ThePlaceholdersRowsGoBeforeItsFile) {
     const int32_t source = MakeDocument();
     const std::string storage = Db("ARCHIVE").DocServerDir().string();
     int deletions = 0;
-    system_->SetFileDeletionWatch([&](const std::string& path) {
-        if (path.rfind(storage, 0) != 0) return;
+    Faults().On(dmsim::op::kFileDelete).ForStatement(storage).Before([&] {
         ++deletions;
         EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER > 0"), 0);
         EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER < 0"), 1);

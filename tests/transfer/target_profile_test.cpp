@@ -175,9 +175,12 @@ TEST_F(TargetProfileTest, AParkedNameGoesBackToTheCopyThatKeepsIt) {
         ASSERT_GT(copy, 0) << LogText();
         const std::string m = to_string(copy);
         // Edited since, so re-archived; killed once the copy's name was
-        // parked.
+        // parked: its record and the parked name stand.
         Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-01 10:00:00.000' WHERE DOCNUMBER = " +
                         to_string(source));
+        Sql("ARCHIVE", "INSERT INTO DOCSADM.ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_TYPE, ACTIVITY_DESC, "
+                       "REF_DOCUMENT, REF_LIBRARY) VALUES (" + to_string(880000 + index) + ", " + m +
+                       ", 0, 'Name parked while a new copy is built', -" + m + ", 0)");
         Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DOCNAME = DOCNAME || ' (#" + m + " replaced)' WHERE DOCNUMBER = " + m);
         switch (c.next) {
             case Next::EarlierCopyEdited:
@@ -197,7 +200,29 @@ TEST_F(TargetProfileTest, AParkedNameGoesBackToTheCopyThatKeepsIt) {
         // Kept whole, or made anew from the source as it is now.
         const std::string edited = Column("ARCHIVE", copy, "LAST_EDIT_DATE");
         EXPECT_EQ(edited.rfind("2031-01-01", 0) != 0, c.kept) << edited;
+        // The record goes with the parked name.
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT = -" + m), 0);
     }
+}
+
+// A name no run parked is never cut, however it reads: a source named as a
+// parked copy would be is archived again under its own name, and an
+// earlier copy so named by a user keeps its name too.
+TEST_F(TargetProfileTest, ANameNoRunParkedStaysAsItIs) {
+    site_.Library("ARCHIVE").Parameter("DOCSParms.UniqueDocNames", true);
+    StartProgram();
+    const int32_t source = MakeDocument("Supply contract");
+    const int32_t copy = Transfer(source);
+    ASSERT_GT(copy, 0) << LogText();
+    const std::string own = "Supply contract (#" + to_string(copy) + " replaced)";
+    Sql("DOCS", "UPDATE DOCSADM.PROFILE SET DOCNAME = '" + own + "', LAST_PRF_EDIT_DATE = '2031-01-01 10:00:00.000' "
+                "WHERE DOCNUMBER = " + to_string(source));
+    ClearLog();
+
+    EXPECT_EQ(Transfer(source), copy) << LogText();
+
+    EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), own) << LogText();
+    EXPECT_FALSE(LogHas("gets its name")) << LogText();
 }
 
 // A name with an apostrophe is parked and replaced like any other.
