@@ -41,6 +41,26 @@ protected:
         EXPECT_EQ(ui_.Messages().back().prompt, summary);
         EXPECT_EQ(CountLines(summary), 1u) << LogText();
     }
+    // A looping run over every target but DOCS, Archive2 down, with a loop
+    // delay of one second: atWait is told of each wait by its number, and
+    // the run is cancelled at the wait numbered last.
+    void LoopWithArchive2Down(int last, const std::function<void(int)>& atWait) {
+        OpenApp();
+        ASSERT_TRUE(Load());
+        auto& box = window_->LibBox;
+        for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
+        window_->CheckLoop.SetValue(1);
+        window_->TextLoopDelay.SetText("1");
+        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+        int waits = 0;
+        window_->LabelStatus.changed.Connect([&] {
+            if (window_->LabelStatus.Caption().rfind("Waiting", 0) != 0) return;
+            atWait(++waits);
+            if (waits == last) form_->Button_Exit_Click();
+        });
+        Go();
+        ASSERT_GE(waits, last);
+    }
     // The site as it was for the next case of a table: nothing queued, a
     // fresh transfer script, an empty log.
     void NextCase() {
@@ -1331,36 +1351,23 @@ TEST_F(ArchiveRunTest, ALeftOutTargetTheUserUnchecksDuringTheRunStaysUnchecked) 
     EXPECT_FALSE(window_->LibBox.Item(2).checked);
 }
 
-// A looping run looks at each left-out target again at every pass: one that
-// was down when the run began, with nothing queued for it, is served once it
-// answers and a document is queued for it.
+// A target down when a looping run begins, with nothing queued for it,
+// stays checked: it is served at the first pass that finds rows for it
+// once it answers.
 TEST_F(ArchiveRunTest, ALoopServesATargetThatComesBack) {
     Describe();
     Queue("DOCS", "ARCHIVE", {1});
-    OpenApp();
-    ASSERT_TRUE(Load());
-    auto& box = window_->LibBox;
-    for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
-    window_->CheckLoop.SetValue(1);
-    window_->TextLoopDelay.SetText("1");
-    emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
-    int waits = 0;
-    window_->LabelStatus.changed.Connect([&] {
-        if (window_->LabelStatus.Caption().rfind("Waiting", 0) != 0) return;
-        if (++waits == 1) {
-            emulator_->Faults().Clear();
-            Queue("DOCS", "Archive2", {3});
-        }
-        if (waits == 4) form_->Button_Exit_Click();
+    LoopWithArchive2Down(4, [this](int wait) {
+        if (wait != 1) return;
+        emulator_->Faults().Clear();
+        Queue("DOCS", "Archive2", {3});
     });
-    Go();
-    ASSERT_GE(waits, 4);
     std::vector<std::pair<std::string, int32_t>> served;
     for (const auto& call : transfer_.calls) served.emplace_back(call.target, call.docNumber);
     EXPECT_EQ(served, (std::vector<std::pair<std::string, int32_t>>{{"ARCHIVE", 1}, {"Archive2", 3}})) << LogText();
     EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "gone");
     EXPECT_EQ(CountLines("Error: unable to connect to library Archive2"), 1u) << LogText();
-    EXPECT_TRUE(box.Item(2).checked);
+    EXPECT_TRUE(window_->LibBox.Item(2).checked);
 }
 
 // A looping run leaves out, for the rest of the run, a target it cannot
@@ -1375,26 +1382,14 @@ TEST_F(ArchiveRunTest, ALoopLeavesATargetDownOutForTheRestOfTheRun) {
         if (!queuedAtStart) NextCase();
         Queue("DOCS", "ARCHIVE", {1});
         if (queuedAtStart) Queue("DOCS", "Archive2", {3});
-        OpenApp();
-        ASSERT_TRUE(Load());
-        auto& box = window_->LibBox;
-        for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
-        window_->CheckLoop.SetValue(1);
-        window_->TextLoopDelay.SetText("1");
-        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
-        int waits = 0;
-        window_->LabelStatus.changed.Connect([&] {
-            if (window_->LabelStatus.Caption().rfind("Waiting", 0) != 0) return;
-            if (++waits == 1 && !queuedAtStart) Queue("DOCS", "Archive2", {3});
-            if (waits == 6) form_->Button_Exit_Click();
+        LoopWithArchive2Down(6, [&](int wait) {
+            if (wait == 1 && !queuedAtStart) Queue("DOCS", "Archive2", {3});
         });
-        Go();
-        ASSERT_GE(waits, 6);
         EXPECT_EQ(emulator_->Faults().Fired(dmsim::op::kLibraryConnect), queuedAtStart ? 1 : 2) << LogText();
         EXPECT_EQ(CountLines("Error: unable to connect to library Archive2"), 1u) << LogText();
         EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "0//0");
         EXPECT_EQ(transfer_.Numbers(), (std::vector<int32_t>{1}));
-        EXPECT_TRUE(box.Item(2).checked);
+        EXPECT_TRUE(window_->LibBox.Item(2).checked);
     }
 }
 

@@ -206,8 +206,7 @@ TEST_F(TargetProfileTest, AParkedNameGoesBackToTheCopyThatKeepsIt) {
 }
 
 // A name no run parked is never cut, however it reads: a source named as a
-// parked copy would be is archived again under its own name, and an
-// earlier copy so named by a user keeps its name too.
+// parked copy would be is archived again under its own name.
 TEST_F(TargetProfileTest, ANameNoRunParkedStaysAsItIs) {
     site_.Library("ARCHIVE").Parameter("DOCSParms.UniqueDocNames", true);
     StartProgram();
