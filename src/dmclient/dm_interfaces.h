@@ -239,6 +239,13 @@ public:
     virtual TrusteePtr ItemByName(const std::string& userId) = 0;
 };
 
+// The DM stamps a profile's dates, on its database's clock, in these calls
+// only: the first Save of a new profile (or folder) sets CREATION_DATE,
+// LAST_EDIT_DATE and LAST_PRF_EDIT_DATE, and writes the DM's own activity
+// row at that instant; a later Save that changes a value sets
+// LAST_PRF_EDIT_DATE; AddVersion sets LAST_EDIT_DATE, with the DM's row of
+// the new version. Trustees, filings and relations written by SQL, and every
+// other call here, leave the dates as they are.
 class IDmProfile : public IDmErrorInfo {
 public:
     virtual int32_t DocNumber() = 0;
