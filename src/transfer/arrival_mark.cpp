@@ -78,7 +78,10 @@ CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const S
     // The DM stamps and its rows' START_DATE are whole seconds; a source's
     // date may carry milliseconds.
     auto second = [](double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); };
-    const double marked[] = {mark.EditsKnown ? mark.ContentEdited : -1, mark.EditsKnown ? mark.ProfileEdited : -1};
+    // The source's date, or the DM's stamp the run left where it had none.
+    const auto written = [&](double source, double left) { return !mark.EditsKnown ? -1 : source >= 0 ? source : left; };
+    const double marked[] = {written(mark.ContentEdited, mark.ContentLeft),
+                             written(mark.ProfileEdited, mark.ProfileLeft)};
     const double dated[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
     const double source[] = {DaySerial(sourceNow.Content), DaySerial(sourceNow.Profile)};
     bool edited = false, untold = false;
@@ -96,6 +99,41 @@ CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const S
         }
     }
     return edited ? CopyEdit::Edited : untold ? CopyEdit::Untold : CopyEdit::None;
+}
+
+namespace {
+
+// A mark's date column: the source's serial, or -1 where it had none, or
+// -2 - the serial of the copy's date the run left where it had none.
+std::string MarkedDate(const std::string& source, const std::string& copy) {
+    const double serial = DaySerial(source);
+    if (serial >= 0) return DaySerialText(serial);
+    const double left = DaySerial(copy);
+    return left >= 0 ? DaySerialText(-2 - left) : DaySerialText(-1);
+}
+
+// Reads a mark's date column into the source's date and the copy's left.
+void ReadMarkedDate(double raw, double& source, double& left) {
+    if (raw <= -1.5) {
+        source = -1;
+        left = -2 - raw;
+    } else {
+        source = raw;
+        left = -1;
+    }
+}
+
+}  // namespace
+
+bool RecordDatesLeft(core::Program& p, int32_t markId, const SourceEdits& source, const SourceEdits& copy) {
+    auto& sql = p.session.PcdSql;
+    const bool accepted =
+        p.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET ELAPSED_TIME = " + MarkedDate(source.Content, copy.Content) +
+                         ", TYPE_TIME = " + MarkedDate(source.Profile, copy.Profile) + " WHERE SYSTEM_ID = " +
+                         Num(markId));
+    const bool changed = accepted && sql->RowsAffected() == 1;
+    sql->ReleaseResults();
+    return changed;
 }
 
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state) {
@@ -126,8 +164,8 @@ std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& s
             mark.DocNumber = sql->ColumnValue(2).ToLong();
             mark.EditsKnown = !sql->ColumnValue(3).IsBlank() && !sql->ColumnValue(4).IsBlank();
             if (mark.EditsKnown) {
-                mark.ContentEdited = sql->ColumnValue(3).ToDouble();
-                mark.ProfileEdited = sql->ColumnValue(4).ToDouble();
+                ReadMarkedDate(sql->ColumnValue(3).ToDouble(), mark.ContentEdited, mark.ContentLeft);
+                ReadMarkedDate(sql->ColumnValue(4).ToDouble(), mark.ProfileEdited, mark.ProfileLeft);
             }
             mark.NameKey = sql->ColumnValue(5).ToLong();
             mark.State = static_cast<CopyState>(sql->ColumnValue(6).ToLong());

@@ -15,7 +15,9 @@
 // It also keeps what a later run needs to judge a copy it finds: the
 // source's content and profile edit dates the copy was built from, as day
 // serials to the millisecond (ELAPSED_TIME, TYPE_TIME), so that a copy of a
-// source edited since is built again rather than finished; a fingerprint of
+// source edited since is built again rather than finished; where the source
+// has no such date, the copy's date as the run left it (the DM's stamp),
+// once the run has written the copy's dates, as -2 - its serial; a fingerprint of
 // the name the copy was given (KEYSTROKES), so that a profile the DM saved
 // before the mark learnt its number is found whatever the source is called
 // since; and, in PAGES, what the copy lacks (CopyState), so that no run
@@ -62,6 +64,10 @@ struct ArrivalMark {
     bool EditsKnown = false;
     double ContentEdited = -1;
     double ProfileEdited = -1;
+    // Where the source had no such date: the copy's as its run left it, as
+    // day serials; -1 where not recorded.
+    double ContentLeft = -1;
+    double ProfileLeft = -1;
     int32_t NameKey = 0;  // CopyNameKey of the copy's name; 0 when unknown
     CopyState State = CopyState::Complete;
 };
@@ -98,12 +104,17 @@ struct RunStamps {
 // read was refused.
 std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark, int32_t copy);
 // Each of the copy's dates is the run's where it is the source's date the
-// mark keeps (to the millisecond), or not later, in whole seconds, than the
-// run's stamps; otherwise the copy was edited. A mark of an earlier build,
+// mark keeps (to the millisecond), or the one the mark recorded the run left
+// where the source had none, or not later, in whole seconds, than the run's
+// stamps; otherwise the copy was edited. A mark of an earlier build,
 // whose run wrote the dates once the DM's rows were gone, tells the run's
 // write only by the source's date as it stands now.
 CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow,
                        const RunStamps& run);
+// Records on the mark the copy's dates (as read once the run wrote them)
+// that the run left as the DM stamped them, its source having none: they are
+// the run's own, not an edit. False when the row did not change.
+bool RecordDatesLeft(core::Program& p, int32_t markId, const SourceEdits& source, const SourceEdits& copy);
 // Notes on the mark what its copy lacks; false when the row did not change.
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state);
 // Points the mark at the new document; false when the row did not change.

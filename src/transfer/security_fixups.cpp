@@ -7,6 +7,7 @@
 #include "core/sql_text.h"
 #include "core/text.h"
 #include "forms/main_window.h"
+#include "transfer/arrival_mark.h"
 #include "transfer/date_values.h"
 #include "transfer/transfer.h"
 
@@ -172,6 +173,24 @@ bool DocumentTransfer::WriteDateColumns() {
     }
     if (statement.empty()) return true;
     return WriteOrFail(statement + " WHERE DOCNUMBER = " + Num(v_.TargetDocNumber), "the dates of the copy");
+}
+
+bool DocumentTransfer::NoteDatesLeft() {
+    // Where the source has an edit date, the copy's is that date.
+    if (v_.ArrivalMarkId == 0 ||
+        (DaySerial(v_.SourceEdited.Content) >= 0 && DaySerial(v_.SourceEdited.Profile) >= 0)) {
+        return true;
+    }
+    if (!Connect(v_.TargetLibrary)) return false;
+    const int32_t engine = p_.facts.DatabaseEngine;
+    Read("SELECT " + ExactDateColumn(engine, "LAST_EDIT_DATE") + ", " + ExactDateColumn(engine, "LAST_PRF_EDIT_DATE") +
+         " FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.TargetDocNumber));
+    auto& sql = p_.session.PcdSql;
+    const SourceEdits copy{sql->ColumnValue(1).ToText(), sql->ColumnValue(2).ToText()};
+    sql->ReleaseResults();
+    if (RecordDatesLeft(p_, v_.ArrivalMarkId, v_.SourceEdited, copy)) return true;
+    Refused("the mark of the copy of document #" + Num(v_.DocNumber));
+    return false;
 }
 
 bool DocumentTransfer::MarkTargetReadOnly() {

@@ -252,6 +252,10 @@ private:
     bool RemoveSameNamedDocuments();
     bool ChooseTargetNumber();
     void GiveBackParkedNames();
+    // Where the source has no edit date, the copy keeps the DM's stamp: the
+    // mark records it as the run's own (arrival_mark.h). False when it
+    // could not.
+    bool NoteDatesLeft();
     bool ChooseProfileForm();
     void EnableLookupEntries();
     bool CreateTargetProfile();

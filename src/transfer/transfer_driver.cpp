@@ -155,6 +155,7 @@ void DocumentTransfer::RunSteps() {
     // cut short from here on shows an edit by a date that is not the
     // source's (JudgeCopyEdit).
     if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return WriteDateColumns(); }))) return;
+    if (!Go(NoteDatesLeft())) return;
     if (!Go(WriteTargetSecurity())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return CopyActivityLog(); }))) return;
     LeaveOutRecurring(LeftOut::kHistory, [&] { NoteSkippedVersions(); return true; });

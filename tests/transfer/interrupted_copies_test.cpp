@@ -532,6 +532,39 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
     }
 }
 
+// A source without an edit date: the copy keeps the DM's stamp there, and
+// the mark records it as the run's own, however long the copy's versions
+// took. A copy cut after its dates and left untouched is removed and built
+// anew, never kept as an edited one.
+TEST_F(InterruptedCopiesTest, ADateTheSourceLacksIsTheRunsOwnStamp) {
+    StartProgram();
+    for (const std::string column : {"LAST_EDIT_DATE", "LAST_PRF_EDIT_DATE"}) {
+        SCOPED_TRACE("the source's " + column + " is empty");
+        const std::string docName = "Undated " + column;
+        const int32_t source = MakeDocument(docName);
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET " + column + " = NULL WHERE DOCNUMBER = " + to_string(source));
+        // Each version the DM adds takes two seconds.
+        Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").Before([this] {
+            clock_.Advance(std::chrono::seconds(2));
+        });
+        RefuseOnce("ARCHIVE", "'Copied from #");
+        EXPECT_EQ(Transfer(source), 0) << LogText();
+        Faults().Clear();
+        ASSERT_EQ(Named("ARCHIVE", docName).size(), 1u) << LogText();
+        clock_.Advance(std::chrono::minutes(3));
+        ClearLog();
+
+        const int32_t copy = Transfer(source);
+
+        EXPECT_GT(copy, 0) << LogText();
+        EXPECT_TRUE(LogHas("left by an interrupted run - removing it")) << LogText();
+        EXPECT_FALSE(LogHas("edited after that run")) << LogText();
+        EXPECT_EQ(Named("ARCHIVE", docName).size(), 1u);
+        ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", copy, "ARCHIVE"));
+        ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+    }
+}
+
 // A mark of an earlier build does not know its source's dates, and its run
 // wrote the copy's dates once the DM's own rows of the copy were gone: a
 // date that is still the source's is the run's, and the copy goes; any
