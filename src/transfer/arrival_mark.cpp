@@ -84,11 +84,21 @@ CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const S
                              written(mark.ProfileEdited, mark.ProfileLeft)};
     const double dated[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
     const double source[] = {DaySerial(sourceNow.Content), DaySerial(sourceNow.Profile)};
+    // A date the run wrote shows that it wrote them all: the DM stamps the
+    // run's time, never its source's older date. Past that write no call of
+    // the run stamps the copy, so every other date the mark knows is an
+    // edit, whoever's DM rows stand beside it.
+    bool wroteDates = false;
+    for (int i = 0; i < 2; ++i) {
+        wroteDates = wroteDates || (dated[i] >= 0 && marked[i] >= 0 && SameInstant(dated[i], marked[i]));
+    }
     bool edited = false, untold = false;
     for (int i = 0; i < 2; ++i) {
         if (dated[i] < 0) continue;
         if (marked[i] >= 0 && SameInstant(dated[i], marked[i])) continue;
-        if (!mark.EditsKnown && !run.DmRows) {
+        if (wroteDates && marked[i] >= 0) {
+            edited = true;
+        } else if (!mark.EditsKnown && !run.DmRows) {
             // Its run wrote the dates last, as its source had them then.
             if (source[i] >= 0 && second(dated[i]) == second(source[i])) continue;
             untold = true;

@@ -105,8 +105,10 @@ struct RunStamps {
 std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark, int32_t copy);
 // Each of the copy's dates is the run's where it is the source's date the
 // mark keeps (to the millisecond), or the one the mark recorded the run left
-// where the source had none, or not later, in whole seconds, than the run's
-// stamps; otherwise the copy was edited. A mark of an earlier build,
+// where the source had none; once one date shows the run wrote them, any
+// other is an edit. Before that write, a date is the run's where it is not
+// later, in whole seconds, than the run's stamps; otherwise the copy was
+// edited. A mark of an earlier build,
 // whose run wrote the dates once the DM's rows were gone, tells the run's
 // write only by the source's date as it stands now.
 CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow,
