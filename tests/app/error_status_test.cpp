@@ -82,7 +82,7 @@ public:
     int64_t Number(const std::string& library, const std::string& sql) {
         return dmsim::AsInt(Db(library).QueryValue(sql));
     }
-    void Queue() { test_support::RunDmsite({"queue", Site().string(), "DOCS", "ARCHIVE", "6"}); }
+    void Queue(const char* doc = "6") { test_support::RunDmsite({"queue", Site().string(), "DOCS", "ARCHIVE", doc}); }
     void EditSiteFile(const std::function<void(dmsim::SiteSpec&)>& edit) {
         auto spec = dmsim::ReadSiteFile(Site() / dmsim::kSiteFileName);
         edit(spec);
@@ -332,6 +332,29 @@ TEST_F(ErrorStatusTest, TheSummaryNamesAMoveKeptByAnEditedUnfinishedCopy) {
     });
     EditCopyOf6();
     ExpectMoveKeptNamed(true);
+}
+
+// Whether a Move kept its source is read in the source, whatever number the
+// copy has: the edited earlier copy of 6 is numbered apart from it, and 7's
+// new copy keeps its source's number. 6 is named, 7 (moved) is not.
+TEST_F(ErrorStatusTest, AMoveIsNamedByItsSourceNotByItsCopysNumber) {
+    Sql("ARCHIVE", "DELETE FROM DOCSADM.SEQ_PROFILE");
+    Sql("ARCHIVE", "INSERT INTO DOCSADM.SEQ_PROFILE (LASTKEY) VALUES (900)");
+    ASSERT_EQ(RunOnce({}, [this] { Program().MainWindow.CheckRetainNumber.SetValue(0); }), 0) << LogText();
+    ASSERT_EQ(Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER IN (6, 7)"), 0);
+    EditCopyOf6();
+    Queue();
+    Queue("7");
+    ClearLog();
+    MoveOnce([this] { Program().MainWindow.CheckRetainNumber.SetValue(1); });
+    EXPECT_EQ(Number("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = 7"), 1) << LogText();
+    EXPECT_EQ(Number("DOCS", "SELECT DOCNUMBER FROM DOCSADM.PROFILE WHERE DOCNUMBER IN (6, 7)"), 6);
+    EXPECT_EQ(Lines("Error:", ""), 0u) << LogText();
+    ASSERT_FALSE(ui_.Messages().empty());
+    EXPECT_EQ(ui_.Messages().back().prompt,
+              "Transfer complete from library DOCS with 2 document(s) processed successfully and 0 error(s) "
+              "encountered. Document #6 is NOT moved and stays in library DOCS.")
+        << LogText();
 }
 
 }  // namespace

@@ -240,13 +240,12 @@ TEST_F(FoldersRelatedTest, ACancelWhileAFolderIsWaitedForLeavesTheDocumentForThe
     EXPECT_EQ(Filings("ARCHIVE"), (std::set<std::string>{"Memos>Doc"}));
 }
 
-// Relations come over both ways; a related document copied earlier is
-// related to its copy; the source's relations follow the document to its
-// copy once the copy stands.
 // A source filed in a folder of another library: the folder made for the
 // copy takes its profile values and trustees from that folder, read in its
 // own library. Here ARCHIVE2's "Acme Corporation" is open to everyone, and
-// so is the copy's.
+// so is the copy's. A Move weighs that filing in ARCHIVE2 and the rest in
+// its source: a relation ARCHIVE2 holds under the same number is another
+// document's, and the source goes.
 TEST_F(FoldersRelatedTest, AFolderOfAnotherLibraryIsReadInThatLibrary) {
     StartProgram();
     dmsim::DocumentMaker archive2(*emulator_, "ARCHIVE2");
@@ -266,8 +265,25 @@ TEST_F(FoldersRelatedTest, AFolderOfAnotherLibraryIsReadInThatLibrary) {
               "0");
     EXPECT_FALSE(LogHas("Unable to open SyncProfile object")) << LogText();
     EXPECT_TRUE(LogHas("SyncProfile object #" + to_string(acme) + " opened in library ARCHIVE2")) << LogText();
+
+    const int32_t moved = MakeDocument("Lease");
+    Sql("ARCHIVE2", "INSERT INTO DOCSADM.FOLDER_ITEM (SYSTEM_ID, PARENT, PARENT_LIBRARY, DOCNUMBER, LIBRARY, "
+                    "DISPLAYNAME, NODE_TYPE, ISFIRST) VALUES (990002, " + to_string(acme) + ", 0, " +
+                    to_string(moved) + ", " + RemoteId("ARCHIVE2", "DOCS") + ", 'Lease', 'D', 'N')");
+    Sql("ARCHIVE2", "INSERT INTO DOCSADM.RELATED (ITEM1, ITEM2, REMOTE_LIBRARY) VALUES (" + to_string(moved) + ", " +
+                        to_string(acme) + ", 0)");
+    Window().OptionMove.Select();
+    ClearLog();
+    const int32_t movedCopy = Transfer(moved);
+    ASSERT_GT(movedCopy, 0) << LogText();
+    EXPECT_FALSE(Exists("DOCS", moved)) << LogText();
+    EXPECT_EQ(Filings("ARCHIVE"),
+              (std::set<std::string>{"Acme Corporation>Supply contract", "Acme Corporation>Lease"}));
 }
 
+// Relations come over both ways; a related document copied earlier is
+// related to its copy; the source's relations follow the document to its
+// copy once the copy stands.
 TEST_F(FoldersRelatedTest, RelatedItemsBothWays) {
     StartProgram();
     const int32_t source = MakeDocument("Main");

@@ -376,6 +376,10 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
         EditCopyProfile,
         EditCopyBoth,
         EditSourceThenCopy,
+        // A content edit with the DM's own row of it, by another user or by
+        // the program's.
+        EditCopyWithDmRow,
+        EditCopyUnderProgramsUser,
         LoseVersionFile,
         EmptyVersionFile
     };
@@ -397,6 +401,8 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
         // Edited in the archive, its source later still: the archive's edit
         // is no less lost for that.
         {Change::EditSourceThenCopy, true, edited, true},
+        {Change::EditCopyWithDmRow, true, edited, true},
+        {Change::EditCopyUnderProgramsUser, true, edited, true},
         {Change::LoseVersionFile, true, lost, false},
         {Change::EmptyVersionFile, true, lost, false},
     };
@@ -405,6 +411,10 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
     for (const bool move : {false, true}) {
         for (const Cut cut : {Cut::AfterTheDates, Cut::BeforeTheDates}) {
             for (const auto& c : changes) {
+                // Before the dates, the DM's rows of the program's user are
+                // the run's own stamps: an edit that writes one then cannot
+                // be told from them.
+                if (cut == Cut::BeforeTheDates && c.change == Change::EditCopyUnderProgramsUser) continue;
                 const bool milliseconds = index % 2 == 0;
                 SCOPED_TRACE(std::string(move ? "Move" : "Copy") + ", cut " +
                              (cut == Cut::AfterTheDates ? "after" : "before") + " the copy's dates, change " +
@@ -419,6 +429,10 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
                 Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + sourceEdited +
                                 "', LAST_PRF_EDIT_DATE = '" + sourceEdited + "' WHERE DOCNUMBER = " + n);
                 const auto contents = FileContents("DOCS", source);
+                // Each version the DM adds takes two seconds.
+                Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").Before([this] {
+                    clock_.Advance(std::chrono::seconds(2));
+                });
                 if (cut == Cut::AfterTheDates) {
                     RefuseOnce("ARCHIVE", move ? "'Moved from" : "'Copied from #");
                 } else {
@@ -472,6 +486,22 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
                         Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + ClockText() +
                                         "' WHERE DOCNUMBER = " + n);
                         break;
+                    case Change::EditCopyWithDmRow:
+                    case Change::EditCopyUnderProgramsUser: {
+                        Sql("ARCHIVE", annotate + "LAST_EDIT_DATE = '" + ClockText() + "' WHERE DOCNUMBER = " + m);
+                        // The mark is typed by the program's user.
+                        const std::string own = "(SELECT TYPIST FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT = -" + n + ")";
+                        const std::string typist = c.change == Change::EditCopyUnderProgramsUser
+                                                       ? own
+                                                       : "(SELECT MIN(SYSTEM_ID) FROM DOCSADM.PEOPLE WHERE SYSTEM_ID <> " +
+                                                             own + ")";
+                        Sql("ARCHIVE", "INSERT INTO DOCSADM.ACTIVITYLOG (SYSTEM_ID, DOCNUMBER, ACTIVITY_TYPE, "
+                                       "ACTIVITY_DESC, REF_DOCUMENT, REF_LIBRARY, AUTHOR, TYPIST, VERSION_LABEL, "
+                                       "START_DATE) VALUES (" + to_string(5000000 + index) + ", " + m +
+                                       ", 3, 'Edited', 0, 0, " + typist + ", " + typist + ", NULL, '" + ClockText() +
+                                       "')");
+                        break;
+                    }
                     case Change::LoseVersionFile: lose(false); break;
                     case Change::EmptyVersionFile: lose(true); break;
                 }
