@@ -154,8 +154,11 @@ void DocumentTransfer::RunSteps() {
     // them and while its own rows of the copy still tell when it did: a copy
     // cut short from here on shows an edit by a date that is not the
     // source's (JudgeCopyEdit).
-    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return WriteDateColumns(); }))) return;
-    if (!Go(NoteDatesLeft())) return;
+    bool datesWritten = false;
+    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return datesWritten = WriteDateColumns(); }))) return;
+    // A stamp recorded as the run's own says its dates were written: never
+    // where that write was left out.
+    if (datesWritten && !Go(NoteDatesLeft())) return;
     if (!Go(WriteTargetSecurity())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return CopyActivityLog(); }))) return;
     LeaveOutRecurring(LeftOut::kHistory, [&] { NoteSkippedVersions(); return true; });

@@ -96,6 +96,34 @@ TEST_F(LeftOutTest, TheLastAttemptTheLimitAllowsLeavesOut) {
     EXPECT_TRUE(LogHas("without its dates, left out on attempt 2: ")) << LogText();
 }
 
+// A copy whose dates were left out keeps the DM's stamps: where its source
+// has no profile date, that stamp is no sign the run wrote them, and the
+// untouched copy a cut run left is removed and built anew, not kept as
+// edited. The run is cut at the copy's security, its removal refused.
+TEST_F(LeftOutTest, DatesLeftOutAreNoSignTheRunWroteThem) {
+    StartProgram();
+    const int32_t source = MakeDocument();
+    Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_PRF_EDIT_DATE = NULL WHERE DOCNUMBER = " + to_string(source));
+    Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").Before([this] {
+        clock_.Advance(std::chrono::seconds(2));
+    });
+    Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("SET CREATION_DATE = TRY_CAST")
+        .FailStatement(547, "The statement conflicted with a constraint.");
+    RefuseOnce("ARCHIVE", "SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING)");
+    RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
+    EXPECT_EQ(TransferOn(source, {2, 0}), 0) << LogText();
+    ASSERT_EQ(Documents("ARCHIVE"), 1) << LogText();
+    Faults().Clear();
+    clock_.Advance(std::chrono::minutes(3));
+    ClearLog();
+
+    EXPECT_GT(TransferOn(source, {0, 0}), 0) << LogText();
+
+    EXPECT_TRUE(LogHas("left by an interrupted run - removing it")) << LogText();
+    EXPECT_FALSE(LogHas("edited after that run")) << LogText();
+    EXPECT_EQ(Documents("ARCHIVE"), 1);
+}
+
 // A Move whose copy went without something a failure that recurred left out
 // keeps its source on every path: the copy's mark says so, and a run that
 // finishes the Move, long after the attempt that left it out, reads it
