@@ -70,9 +70,11 @@ int main(int argc, char** argv) {
         system.SetLockFolder(((ec ? emulator->SiteDir() : site) / "locks").string());
         for (auto& v : emulator->MachineRegistryValues()) registry.SetMachineValue(v.keyPath, v.valueName, v.value);
         factory = emulator->Factory();
-        // A kill can fall between two file deletions: the crash trials put
+        // A kill can fall between two file changes: the crash trials put
         // one there.
-        system.SetFileDeletionWatch([dm = emulator.get()](const std::string& path) { return dm->FileDeleting(path); });
+        system.SetFileWatch([dm = emulator.get()](platform::FileChange change, const std::string& path) {
+            return change == platform::FileChange::kLink ? dm->FileLinking(path) : dm->FileDeleting(path);
+        });
     }
 
     app::Assembly dorvane(registry, system, clock, qtHost, *factory);

@@ -15,7 +15,8 @@
 // those since it began.
 //
 // ExcusedWork is the other side: work whose failures are excused
-// (core/excused.h) writes its Error lines as Warning lines.
+// (core/excused.h) writes its Error lines as Warning lines, and its
+// refusals and DM errors fail no checked work around it.
 
 #include <cstdint>
 #include <string>
@@ -72,6 +73,9 @@ private:
     Program& p_;
     Excused excused_;
     int64_t linesAtStart_;
+    int64_t failuresAtStart_;
+    int64_t raisedAtStart_;
+    int64_t excusedRaisedAtStart_;
 };
 
 }  // namespace core

@@ -42,10 +42,11 @@ enum class Excused {
     // The drop of a complete copy's mark once its queue row has ended: every
     // run drops the marks of copies whose queue row is gone.
     kCopyMarkDrop,
-    // The drop, at the end of a target's turn, of the records of removed
-    // files that are gone: every run's start drops the records whose files
-    // are gone.
-    kRecordDrop,
+    // The take of a record of a removed file, before its file goes, and
+    // the drop of records whose files are gone: a file whose record was not
+    // taken stays with its record, and every run's start removes the files
+    // records still name and drops the records of files that are gone.
+    kRecordTake,
 };
 
 // What the excused work is, for the warning that tells of its failures.
@@ -53,7 +54,7 @@ constexpr std::string_view ExcuseWhat(Excused excused) {
     switch (excused) {
         case Excused::kSettingsSave: return "The save of the options at the end of the run";
         case Excused::kCopyMarkDrop: return "The drop of the marks of finished copies";
-        case Excused::kRecordDrop: return "The drop of the records of removed files";
+        case Excused::kRecordTake: return "The removal of the recorded files of removed documents";
     }
     return "";
 }
@@ -64,8 +65,9 @@ constexpr std::string_view ExcuseReason(Excused excused) {
         case Excused::kSettingsSave: return "every run saves its options again at its end";
         case Excused::kCopyMarkDrop:
             return "the next run repairs it, as every run drops the marks of copies whose queue row has ended";
-        case Excused::kRecordDrop:
-            return "the next run repairs it, as every run's start drops the records of removed files that are gone";
+        case Excused::kRecordTake:
+            return "the next run repairs it, as every run's start removes the files the records of removed files "
+                   "still name";
     }
     return "";
 }

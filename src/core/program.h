@@ -300,6 +300,9 @@ private:
     // wrote as Warning lines.
     int excusedDepth_ = 0;
     int64_t excusedLines_ = 0;
+    // DM errors raised inside excused work: checked work does not count
+    // them.
+    int64_t excusedRaised_ = 0;
 };
 
 }  // namespace core

@@ -76,8 +76,10 @@ FaultInjector& Emulator::Faults() { return session_->Faults(); }
 bool Emulator::FileDeleting(const std::string& path) {
     // Which deletion is the k-th: every one, in order, in a file.
     if (const char* file = std::getenv("DMSIM_FILE_LOG"); file && *file) std::ofstream(file, std::ios::app) << path << "\n";
-    return session_->Faults().FileDeletion(path);
+    return session_->Faults().FileChange(op::kFileDelete, path);
 }
+
+bool Emulator::FileLinking(const std::string& path) { return session_->Faults().FileChange(op::kFileLink, path); }
 
 std::vector<MachineRegistryValue> Emulator::MachineRegistryValues() const {
     const SiteSpec& site = session_->Site();

@@ -51,6 +51,9 @@ public:
     // DMSIM_FILE_LOG set, the path is added to that file. False when the
     // deletion is to fail (a Refuse rule for it, or DMSIM_KEEP_FILES).
     bool FileDeleting(const std::string& path);
+    // The program is about to give a file the second name path
+    // (op::kFileLink); false when the link is to fail.
+    bool FileLinking(const std::string& path);
     // "CurrentVersion" and "PatchLevel" of the DM client.
     std::vector<MachineRegistryValue> MachineRegistryValues() const;
     // The host of the DM's own dialogs (library chooser); not owned.

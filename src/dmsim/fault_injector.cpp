@@ -171,11 +171,11 @@ std::optional<FaultAction> FaultInjector::Check(std::string_view op, const Fault
     return Match(op, c);
 }
 
-bool FaultInjector::FileDeletion(std::string_view path) {
+bool FaultInjector::FileChange(std::string_view op, std::string_view path) {
     if (suspended_) return true;
     FaultContext context;
     context.statement = path;
-    const auto action = Match(op::kFileDelete, context);
+    const auto action = Match(op, context);
     return !action || action->kind != FaultAction::Kind::Refuse;
 }
 

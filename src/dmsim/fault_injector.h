@@ -120,11 +120,12 @@ public:
     std::optional<FaultAction> Check(std::string_view op, const FaultContext& context);
     // Check, raising DmError when the action is Raise.
     std::optional<FaultAction> Hit(std::string_view op, const FaultContext& context);
-    // A file the program is about to delete (op::kFileDelete): a kill, a
-    // Before rule or a Refuse rule (the deletion fails: false) armed for it
-    // applies; it is no DM call, so neither the calls counted for CrashAt
-    // and RaiseAt nor any other action.
-    bool FileDeletion(std::string_view path);
+    // A file the program is about to delete or link (op::kFileDelete,
+    // op::kFileLink; the path that goes, or the new name): a kill, a Before
+    // rule or a Refuse rule (the change fails: false) armed for it applies;
+    // it is no DM call, so neither the calls counted for CrashAt and RaiseAt
+    // nor any other action.
+    bool FileChange(std::string_view op, std::string_view path);
     // How often faults of an operation fired.
     int Fired(std::string_view op) const;
     // While suspended (fixtures at work) no rule is checked or counted.

@@ -132,6 +132,9 @@ inline constexpr std::string_view kLinksRemove = "Links.Remove";
 // A file the program deletes (not a DM call): its path is the statement a
 // rule matches. Only Crash and Before apply, and it counts as no DM call.
 inline constexpr std::string_view kFileDelete = "File.Delete";
+// A file the program gives a second name (not a DM call): the new name is
+// the statement a rule matches; as kFileDelete otherwise.
+inline constexpr std::string_view kFileLink = "File.Link";
 
 // The search dialog (its library is the one it searches).
 inline constexpr std::string_view kSearchDialogShow = "SearchDialog.Show";

@@ -104,11 +104,21 @@ std::unique_ptr<IProcessLock> PosixSystem::ProcessLock(const std::string& name) 
 }
 
 bool PosixSystem::DeleteFile(const std::filesystem::path& path, std::error_code& ec) {
-    if (deletionWatch_ && !deletionWatch_(path.string())) {
+    if (fileWatch_ && !fileWatch_(FileChange::kDelete, path.string())) {
         ec = std::make_error_code(std::errc::permission_denied);
         return false;
     }
     return std::filesystem::remove(path, ec);
+}
+
+bool PosixSystem::LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link,
+                           std::error_code& ec) {
+    if (fileWatch_ && !fileWatch_(FileChange::kLink, link.string())) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    std::filesystem::create_hard_link(existing, link, ec);
+    return !ec;
 }
 
 void PosixSystem::EndProcess(int exitCode) {

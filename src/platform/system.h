@@ -15,6 +15,9 @@
 
 namespace platform {
 
+// What the program is about to do to a file, for the watch told of it.
+enum class FileChange { kDelete, kLink };
+
 class ISystem {
 public:
     virtual ~ISystem() = default;
@@ -40,6 +43,10 @@ public:
     // Deletes a file's name (a read-only file's too); false, with the
     // reason in ec, when it could not.
     virtual bool DeleteFile(const std::filesystem::path& path, std::error_code& ec) = 0;
+    // Gives a file a second name (a hard link); false, with the reason in
+    // ec, when it could not.
+    virtual bool LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link,
+                          std::error_code& ec) = 0;
     // Ends the process at once; never returns.
     [[noreturn]] virtual void EndProcess(int exitCode) = 0;
 };
@@ -72,16 +79,18 @@ public:
     std::unique_ptr<IProcessLock> ProcessLock(const std::string& name) override;
     // Runs the watch first, as the file is about to go.
     bool DeleteFile(const std::filesystem::path& path, std::error_code& ec) override;
+    bool LinkFile(const std::filesystem::path& existing, const std::filesystem::path& link,
+                  std::error_code& ec) override;
     // Runs the last work before the process ends (closing the databases),
     // then ends it.
     [[noreturn]] void EndProcess(int exitCode) override;
 
     void SetBeforeEnd(std::function<void()> work) { beforeEnd_ = std::move(work); }
-    // Told of every file the program deletes, just before it goes: where a
-    // kill can fall between two deletions, the crash trials put one there;
-    // a watch that answers false keeps the file, as a file server that
-    // refuses the deletion does.
-    void SetFileDeletionWatch(std::function<bool(const std::string&)> watch) { deletionWatch_ = std::move(watch); }
+    // Told of every file the program deletes or links, just before (the
+    // path that goes, or the new name): where a kill can fall between two
+    // of them, the crash trials put one there; a watch that answers false
+    // fails the change, as a file server that refuses it does.
+    void SetFileWatch(std::function<bool(FileChange, const std::string&)> watch) { fileWatch_ = std::move(watch); }
     // The folder of the process locks: one that every process of this
     // computer shares (the DM site's, where the site stands in for the
     // computer).
@@ -92,7 +101,7 @@ protected:
     std::string programFolder_;
     std::string lockFolder_ = "/tmp";
     std::function<void()> beforeEnd_;
-    std::function<bool(const std::string&)> deletionWatch_;
+    std::function<bool(FileChange, const std::string&)> fileWatch_;
 };
 
 // For tests: the process end throws ProcessEnded; names and folders are set

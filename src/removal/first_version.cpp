@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "dmclient/dm_error.h"
 #include "forms/main_window.h"
+#include "platform/system.h"
 #include "removal/component_files.h"
 #include "removal/first_version_name.h"
 #include "removal/recorded_files.h"
@@ -97,14 +98,20 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
     };
 
     // The placeholder's files, once its component rows may have become
-    // their record: they go as soon as the rows are known gone, however the
-    // fix-up ends; a kill before they went leaves the record to the next
-    // run's start. Where the promoted file is to take the name of one of
-    // them, the record goes before the name is given: no record names a
-    // file a document uses. False when that record could not go.
+    // their record: each goes once its record is taken, as soon as the rows
+    // are known gone, however the fix-up ends; a kill before that leaves
+    // the record to the next run's start. The promoted file takes the name
+    // of one of them only where this fix-up took that file's record, the
+    // file went and the drop of the record took its row: a record another
+    // run took over names a file that run removes, and no record names a
+    // file a document uses. False when the take or the drop of that record
+    // was refused.
     struct {
         bool pending = false;
-        bool nameReused = false;
+        // The file whose name the promoted file is to take: its place among
+        // the files' names, -1 for none; and what became of it.
+        int reused = -1;
+        FileFate reusedFate = FileFate::kKept;
         std::string placeholderId;
         FilesToRemove files;
     } placeholder;
@@ -119,19 +126,26 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         placeholder.pending = false;
         p.WriteLog("Removing any empty component files found for Document #" + n);
         p.Separator();
-        const bool gone = DeleteRecordedFiles(p, placeholder.files);
+        const auto fates = DeleteRecordedFiles(p, placeholder.files);
         p.Separator();
-        if (!gone) return true;
-        if (!placeholder.nameReused) {
+        if (std::find(fates.begin(), fates.end(), FileFate::kGone) != fates.end()) {
             gone_.Add(p.ConnectedLibraryName(), docNumber);
-            return true;
         }
-        const bool dropped = p.RunSQLAccepted(DropRecordOfStatement(placeholder.files));
-        Release(p);
-        if (dropped) return true;
-        p.WriteLog("Error: Unable to drop the record of the removed first version of document #" + n +
-                   " in library " + p.ConnectedLibraryName() + " - its version file keeps its name: " +
-                   p.SqlErrorReport());
+        if (placeholder.reused < 0) return true;
+        auto& fate = placeholder.reusedFate;
+        fate = fates.at(static_cast<size_t>(placeholder.reused));
+        if (fate == FileFate::kGone) {
+            const auto dropped = DropTakenRecord(
+                p, placeholder.files, placeholder.files.rowNames.at(static_cast<size_t>(placeholder.reused)));
+            if (!dropped) {
+                fate = FileFate::kUntold;
+            } else if (!*dropped) {
+                fate = FileFate::kAnothers;
+            }
+        }
+        if (fate != FileFate::kUntold) return true;
+        p.WriteLog("Error: Unable to take the record of the removed first version of document #" + n +
+                   " in library " + p.ConnectedLibraryName() + " - its version file keeps its name");
         p.Separator();
         return false;
     };
@@ -228,19 +242,20 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         doomed.number = docNumber;
         // Whether a row of the placeholder names no file that goes.
         bool rowsBeside = false;
-        // Whether the promoted file takes the name of a file that goes.
-        bool nameReused = false;
+        // The file that goes whose name the promoted file takes, -1 for none.
+        int reused = -1;
         if (placeholderId != "0") {
             ComponentFileGuard guard(p, docNumber);
             for (const auto& [path, name] : placeholderFiles) {
                 const bool known = std::find(doomed.rowNames.begin(), doomed.rowNames.end(), name) != doomed.rowNames.end();
                 if (!known && !name.empty() && core::IsNormalFile(path) && guard.MayRemove(path, name)) {
                     doomed.folder = path.substr(0, path.size() - name.size());
-                    doomed.rowNames.push_back(name);
                     std::error_code ec;
-                    nameReused = nameReused || (!newPath.empty() && std::filesystem::equivalent(
-                                                                        core::NativePath(path),
-                                                                        core::NativePath(newPath), ec));
+                    if (reused < 0 && !newPath.empty() &&
+                        std::filesystem::equivalent(core::NativePath(path), core::NativePath(newPath), ec)) {
+                        reused = static_cast<int>(doomed.rowNames.size());
+                    }
+                    doomed.rowNames.push_back(name);
                 } else if (!known) {
                     rowsBeside = true;
                 }
@@ -272,7 +287,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         statements.push_back("UPDATE [OWNER].ACTIVITYLOG SET VERSION_LABEL = '1' WHERE DOCNUMBER = " + n +
                              " AND VERSION_LABEL = '" + quotedLabel + "'");
         // A raised error from here on leaves open whether the rows went.
-        placeholder = {!doomed.Empty(), nameReused, placeholderId, doomed};
+        placeholder = {!doomed.Empty(), reused, FileFate::kKept, placeholderId, doomed};
         std::string refusal;
         bool done = false;
         {
@@ -320,10 +335,16 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         p.WriteLog("New file name will be \"" + *newName + "\"");
         p.Separator();
 
+        if (reused >= 0 && placeholder.reusedFate == FileFate::kAnothers) {
+            p.WriteLog("The file " + newPath + " is another run's to remove - version/subversion '" + label +
+                       "' keeps its file name \"" + fileName + "\"");
+            p.Separator();
+            return true;
+        }
         if (core::IsNormalFile(newPath)) {
             // The placeholder's own file, which could not go, keeps its
             // record: its name is not given while the record names it.
-            if (!nameReused) {
+            if (reused < 0) {
                 ComponentFileGuard guard(p, docNumber);
                 if (guard.MayRemove(newPath, *newName)) p.RemoveFile(newPath, false);
             }
@@ -341,8 +362,7 @@ bool Removal::ChangeFirstVersion(int32_t docNumber, const std::string& versionLa
         // the old name goes last: a cut at any point leaves every row naming
         // a file that stands. A file server without second names renames.
         std::error_code ec;
-        std::filesystem::create_hard_link(core::NativePath(oldPath), core::NativePath(newPath), ec);
-        const bool linked = !ec;
+        const bool linked = p.platform.system.LinkFile(core::NativePath(oldPath), core::NativePath(newPath), ec);
         if (!linked) std::filesystem::rename(core::NativePath(oldPath), core::NativePath(newPath), ec);
         if (ec) {
             return ec == std::errc::no_such_file_or_directory ? fail(53, "Dorvane", "File not found")

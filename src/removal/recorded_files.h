@@ -7,14 +7,28 @@
 // what a killed run's record still names.
 //
 // The record is the component rows of those files, kept under the negated
-// number of their document (DOCNUMBER = -n) and version 0, with the folder
-// of the files in ALTERNATE_PATH and the file name in PATH. Document
-// numbers are positive and no version has the id 0: nothing that reads a
+// number of their document (DOCNUMBER = -n), with the folder of the files
+// in ALTERNATE_PATH and the file name in PATH. Document numbers are
+// positive and no version has an id of 0 or below: nothing that reads a
 // document's components, the DM's own readers included, takes such a row
 // for one.
+//
+// A record is the token of its file. Its VERSION_ID tells who holds it: 0
+// as written; -1 once the run that wrote it has taken it; below -1 once a
+// run's start has taken it (a start takes a record by lowering it by 2, so
+// that of two starts only one takes it). A run deletes a recorded file only
+// after a statement of its own that changed the record's row took it, and
+// the record goes only once the file is gone: a kill at any point leaves a
+// record that a start finishes, never a file that nothing names. A file
+// name a record holds is given to a live file only by the run that took
+// the record and dropped it, by a statement that dropped that row; a record
+// another run took first changes, so that drop finds nothing and the name
+// is not given. So two computers never both act on one file, and no run
+// deletes a file whose name another has just given to a live file.
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,21 +65,26 @@ std::vector<std::string> RecordFilesStatements(const FilesToRemove& files, const
 // versions are all gone.
 std::string RecordEveryFileStatement(const FilesToRemove& files);
 
-// The statements that drop the records of the documents numbers, a few
-// hundred records each.
-std::vector<std::string> DropRecordsStatements(const std::vector<int32_t>& numbers);
-
-// The statement that drops the record of files's names only, before one of
-// its paths is given to a live file: a record names no file a document
-// uses.
-std::string DropRecordOfStatement(const FilesToRemove& files);
+// What became of a recorded file a run took.
+enum class FileFate {
+    // Its record taken, and the file gone.
+    kGone,
+    // Its record taken, and the file could not go: the record stays taken
+    // for a start to finish.
+    kKept,
+    // Another run changed the record first: the file is that run's.
+    kAnothers,
+    // The take was refused, or raised: the record may stand as written.
+    kUntold,
+};
 
 // The records whose files have gone, by library, dropped together at the
 // end of a target's turn: a statement of its own would cost every document
 // one. At the drop they are read once per library, and only a number none
-// of whose recorded files stands goes: a record written under the same
-// number since, whose file could not go, stays. A run cut short before the
-// drop leaves them to the next run's start, which finds their files gone.
+// of whose records taken by the run that wrote them names a file that
+// stands goes (and only those records): a record written or taken since,
+// whose file could not go, stays. A run cut short before the drop leaves
+// them to the next run's start, which finds their files gone.
 class GoneRecords {
 public:
     void Add(const std::string& library, int32_t number) { byLibrary_[library].push_back(number); }
@@ -78,19 +97,25 @@ private:
     std::map<std::string, std::vector<int32_t>> byLibrary_;
 };
 
-// Once the unit has committed: deletes the recorded files of the connected
-// library; true when none of them stands any more. A file that could not go
-// keeps its record for the next run's start.
-bool DeleteRecordedFiles(core::Program& p, const FilesToRemove& files);
+// Once the unit has committed, in the connected library: takes the record
+// of each of the files and deletes each file whose record it took; their
+// fates in the order of Paths(). A refused take is excused: the file stays
+// with its record for the next run's start.
+std::vector<FileFate> DeleteRecordedFiles(core::Program& p, const FilesToRemove& files);
 
-// DeleteRecordedFiles; the record joins the gone ones when none of its
-// files stands any more.
+// DeleteRecordedFiles; the record joins the gone ones where a file went.
 void RemoveRecordedFiles(core::Program& p, const FilesToRemove& files, GoneRecords& gone);
 
+// Drops the record of files's name that this run took, once its file is
+// gone, before the name is given to a live file: true when the drop took
+// the row, false when another run had changed it (the name is not to be
+// given), nothing when the library refused it or it raised.
+std::optional<bool> DropTakenRecord(core::Program& p, const FilesToRemove& files, const std::string& name);
+
 // At a run's start, in the connected library: the files that the records
-// of removals cut short still name go (a file a document names, or that no
-// read could show to be nobody's, stays), then the records none of whose
-// files stands.
+// of removals cut short still name go, each once its record is taken (a
+// file a document names, or that no read could show to be nobody's,
+// stays), then the records whose files are gone.
 void FinishRecordedRemovals(core::Program& p);
 
 }  // namespace removal

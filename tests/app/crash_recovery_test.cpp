@@ -581,18 +581,22 @@ TEST(KilledBetweenRowsAndFilesTest, TheNextRunRemovesTheFilesTheRowsNamed) {
     }
 }
 
-// The records of removed files go together once a target's turn ends, one
+// Each recorded file costs one statement, the take of its record before
+// the file goes; the records go together once a target's turn ends, one
 // statement in each library whatever the number of documents, and no run
 // leaves one behind: a Move removes its sources (records in DOCS). A copy's
-// placeholder record (in ARCHIVE) goes before the copied file takes its
-// file's name, one statement per copy, paid for by the fix-up's one read of
-// both files.
+// placeholder record (in ARCHIVE) is dropped by itself before the copied
+// file takes its file's name, one statement per copy, paid for by the
+// fix-up's one read of both files.
 TEST(RecordsOfRemovedFilesTest, GoTogetherAtTheEndOfTheTurn) {
     Trial trial(kModes[2]);
+    size_t sourceFiles = 0;
+    for (int32_t doc : kQueued) sourceFiles += trial.FilePaths("DOCS", doc).size();
     const std::string statements = (fs::path(trial.Site()).parent_path() / "statements.txt").string();
     ASSERT_EQ(trial.RunAs(kModes[2].switches, {{"DMSIM_SQL_LOG", statements}}).exitCode, 0) << trial.Log();
 
     std::map<std::string, int> drops;
+    std::map<std::string, size_t> takes;
     int alone = 0;
     std::ifstream in(statements);
     // "k<TAB>library<TAB>statement"
@@ -604,9 +608,13 @@ TEST(RecordsOfRemovedFilesTest, GoTogetherAtTheEndOfTheTurn) {
             ++drops[line.substr(library, tab - library)];
         }
         if (statement.rfind("DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -", 0) == 0) ++alone;
+        if (statement.rfind("UPDATE DOCSADM.COMPONENTS SET VERSION_ID = -1 WHERE DOCNUMBER = -", 0) == 0) {
+            ++takes[line.substr(library, tab - library)];
+        }
     }
     EXPECT_EQ(drops, (std::map<std::string, int>{{"DOCS", 1}}));
     EXPECT_EQ(alone, static_cast<int>(kQueued.size()));
+    EXPECT_EQ(takes, (std::map<std::string, size_t>{{"ARCHIVE", kQueued.size()}, {"DOCS", sourceFiles}}));
     for (const auto& breach : trial.Breaches()) ADD_FAILURE() << breach;
 }
 

@@ -366,6 +366,77 @@ INSTANTIATE_TEST_SUITE_P(
                       FixUpCut{"RaisedOnceTheUnitCommitted", "", false, {{"1", "02!.DOC"}}, "COMMIT TRANSACTION"}),
     [](const ::testing::TestParamInfo<FixUpCut>& info) { return std::string(info.param.name); });
 
+// The placeholder's file goes only once the fix-up took its record, and the
+// promoted file takes its name only once the fix-up dropped that record
+// itself. A file that cannot go keeps its record, and the promoted file its
+// own name; a record another run took over leaves the name to that run; a
+// take or a drop the library refuses fails the fix-up before the name is
+// given. Whatever stays, the next run's start finishes, and every row names
+// a file that stands.
+struct PlaceholderRecordCase {
+    const char* name;
+    const char* failing;  // what fails: "file", "take", "drop", "taken over"
+    bool result;
+    const char* line;
+};
+
+void PrintTo(const PlaceholderRecordCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaceholderRecordTest : public FirstVersionTest, public ::testing::WithParamInterface<PlaceholderRecordCase> {};
+
+TEST_P(PlaceholderRecordTest, TheNameIsGivenOnlyOnceItsRecordIsDroppedByTheFixUp) {
+    const auto& c = GetParam();
+    StartProgram();
+    const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("empty"), dmsim::Version("copied")});
+    const std::string code = Code(doc);
+    const std::string directory = Directory(doc);
+    const std::string placeholder = directory + code + "01!.DOC";
+    const std::string failing = c.failing;
+    auto statement = [&](const std::string& part) { return Faults().On(dmsim::op::kSqlExecute).ForStatement(part); };
+    if (failing == "file") Faults().On(dmsim::op::kFileDelete).ForStatement(placeholder).Times(1).Refuse(13, "Denied");
+    if (failing == "take") statement("SET VERSION_ID = -1 WHERE").Times(1).FailStatement(547, "Refused");
+    if (failing == "drop") statement("DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -").Times(1).FailStatement(547, "Refused");
+    if (failing == "taken over") {
+        statement("DELETE FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -").Times(1).Before([&] {
+            Db("DOCS").Exec("UPDATE DOCSADM.COMPONENTS SET VERSION_ID = -3 WHERE DOCNUMBER = ?", {int64_t{-doc}});
+        });
+    }
+    const std::string records = "SELECT COUNT(*) FROM DOCSADM.COMPONENTS WHERE DOCNUMBER = -" + std::to_string(doc);
+
+    EXPECT_EQ(removal_->ChangeFirstVersion(doc, ""), c.result) << LogText();
+    removal_->DropGoneRecords();
+
+    EXPECT_EQ(CountLines(c.line), 1u) << LogText();
+    const auto items = Items(doc);
+    ASSERT_FALSE(items.empty());
+    // The unit stands: the copied version is version 1 under its own name.
+    EXPECT_EQ(items, (std::vector<Item>{{"1", code + "02!.DOC"}}));
+    EXPECT_EQ(Content(directory + code + "02!.DOC"), "copied");
+    // A placeholder's file that stays is a recorded one, never one nothing
+    // names.
+    if (fs::exists(placeholder)) {
+        EXPECT_GT(Count("DOCS", records), 0);
+    }
+    Faults().Clear();
+
+    removal::FinishRecordedRemovals(*program_);
+
+    EXPECT_EQ(Count("DOCS", records), 0);
+    EXPECT_FALSE(fs::exists(placeholder)) << LogText();
+    EXPECT_EQ(Content(directory + code + "02!.DOC"), "copied");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PlaceholderRecordTest,
+    ::testing::Values(
+        PlaceholderRecordCase{"TheFileCannotGo", "file", true, "Error: Unable to remove "},
+        PlaceholderRecordCase{"TheTakeIsRefused", "take", false,
+                              "Error: Unable to take the record of the removed first version"},
+        PlaceholderRecordCase{"TheDropIsRefused", "drop", false,
+                              "Error: Unable to take the record of the removed first version"},
+        PlaceholderRecordCase{"AnotherRunTookItOver", "taken over", true, "is another run's to remove"}),
+    [](const ::testing::TestParamInfo<PlaceholderRecordCase>& info) { return std::string(info.param.name); });
+
 // Another document's row names the placeholder's file: in any letter case
 // it is the same file, kept whether the library compares texts regardless
 // of case or not; in another folder it is another file.

@@ -1,6 +1,7 @@
-// The records of removed files: a run's start deletes a file a record
-// names only on reads that succeeded and showed that no document names it,
-// and a record goes only once none of its files stands.
+// The records of removed files: a run deletes a file a record names only
+// once a statement of its own took the record, a run's start only on reads
+// that succeeded and showed that no document names it, and a record goes
+// only once its file is gone.
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ protected:
     }
 
     // A record under the number of a removed document, naming a file of
-    // the folder.
-    void Record(int32_t number, const std::string& folder, const std::string& name) {
-        Db("DOCS").Exec("INSERT INTO DOCSADM.COMPONENTS (DOCNUMBER, VERSION_ID, PATH, ALTERNATE_PATH) VALUES (?, 0, ?, ?)",
-                        {int64_t{-number}, name, folder});
+    // the folder, as written (state 0) or as taken.
+    void Record(int32_t number, const std::string& folder, const std::string& name, int64_t state = 0) {
+        Db("DOCS").Exec("INSERT INTO DOCSADM.COMPONENTS (DOCNUMBER, VERSION_ID, PATH, ALTERNATE_PATH) VALUES (?, ?, ?, ?)",
+                        {int64_t{-number}, state, name, folder});
     }
 
     int64_t Records(int32_t number) {
@@ -100,18 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"RecordsRaised", "WHERE DOCNUMBER < 0", true, false}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
-// Two records under one number, the first of whose files went while the
-// second's could not: the drop at the end of the turn drops only a number
-// none of whose files stands, so the file that stays keeps its record for
-// the next run's start. A refused read of the records drops nothing.
+// Two records under one number that its run took, the first of whose files
+// went while the second's could not: the drop at the end of the turn drops
+// only a number none of whose taken files stands, so the file that stays
+// keeps its record for the next run's start. A record as written is no
+// run's to drop. A refused read of the records drops nothing.
 TEST_F(RecordedFilesTest, TheDropKeepsARecordWhoseFileStands) {
     StartProgram();
     const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("signed")});
     const std::string folder = Folder(doc);
-    Record(7101, folder, "GONE1.DOC");
-    Record(7101, folder, "STUCK.DOC");
+    Record(7101, folder, "GONE1.DOC", -1);
+    Record(7101, folder, "STUCK.DOC", -1);
     Write(folder + "STUCK.DOC", "could not go");
-    Record(7102, folder, "GONE2.DOC");
+    Record(7102, folder, "GONE2.DOC", -1);
+    Record(7103, folder, "WRITTEN.DOC");
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "the read refused" : "the read answered");
         ClearLog();
@@ -120,12 +123,14 @@ TEST_F(RecordedFilesTest, TheDropKeepsARecordWhoseFileStands) {
         gone.Add("DOCS", 7101);
         gone.Add("DOCS", 7102);
         gone.Add("DOCS", 7102);
+        gone.Add("DOCS", 7103);
 
         gone.Drop(*program_);
         Faults().Clear();
 
         EXPECT_EQ(Records(7101), 2);
         EXPECT_EQ(Records(7102), refused ? 1 : 0);
+        EXPECT_EQ(Records(7103), 1);
         EXPECT_EQ(CountLines("Warning: Library DOCS refused to read the records of removed files"), refused ? 1u : 0u)
             << LogText();
         EXPECT_TRUE(Exists(folder + "STUCK.DOC"));
@@ -133,28 +138,66 @@ TEST_F(RecordedFilesTest, TheDropKeepsARecordWhoseFileStands) {
     ExpectCleanExit();
 }
 
-// A file whose deletion fails keeps the record of the removal: the drop at
-// the end of the turn leaves it, and the next run's start deletes the file
-// and then drops the record.
-TEST_F(RecordedFilesTest, AFileThatCouldNotGoKeepsItsRecordUntilTheNextStart) {
+// A removal takes each file's record before it deletes the file: one that
+// another run took over first is left to that run; one whose deletion fails
+// keeps its record, taken, through the drop at the end of the turn; one
+// whose take the library refuses keeps its record as written, with a
+// warning. The next run's start takes each and deletes its file, whatever
+// state its record is in, and drops the records.
+TEST_F(RecordedFilesTest, AFileGoesOnlyOnceItsRecordIsTaken) {
     StartProgram();
-    const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("draft"), dmsim::Version("final")});
+    const int32_t doc =
+        Document(*docs_, "Lease", {dmsim::Version("draft"), dmsim::Version("final"), dmsim::Version("signed")});
     const auto files = Files("DOCS", doc);
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
+    auto take = [&](const std::string& file) {
+        return Faults().On(op::kSqlExecute).ForStatement("PATH IN ('" + fs::path(file).filename().string() + "')");
+    };
+    take(files[0]).Times(1).Before([&] {
+        Db("DOCS").Exec("UPDATE DOCSADM.COMPONENTS SET VERSION_ID = -2 WHERE DOCNUMBER = ? AND PATH = ?",
+                        {int64_t{-doc}, fs::path(files[0]).filename().string()});
+    });
     Faults().On(op::kFileDelete).ForStatement(files[1]).Times(1).Refuse(13, "Permission denied");
+    take(files[2]).Times(1).FailStatement(547, "Refused");
 
     EXPECT_TRUE(removal_->RemoveDocument("DOCS", doc, "DOCS"));
     removal_->DropGoneRecords();
 
-    EXPECT_FALSE(Exists(files[0]));
-    EXPECT_TRUE(Exists(files[1]));
-    EXPECT_EQ(Records(doc), 2);
+    for (const auto& file : files) EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_EQ(Records(doc), 3);
     EXPECT_EQ(CountLines("Error: " + files[1] + " has NOT been removed."), 1u) << LogText();
+    EXPECT_EQ(CountLines("Warning: Library DOCS refused to take the records of removed files"), 1u) << LogText();
 
     removal::FinishRecordedRemovals(*program_);
 
-    EXPECT_FALSE(Exists(files[1]));
-    EXPECT_EQ(Records(doc), 0);
+    for (const auto& file : files) EXPECT_FALSE(Exists(file)) << file;
+    EXPECT_EQ(Records(doc), 0) << LogText();
+}
+
+// A start reads the records, then takes and drops them one by one: a record
+// written meanwhile under the same number (another run's removal, its file
+// not yet gone) is not among those it drops, and a record another run took
+// meanwhile leaves its file to that run.
+TEST_F(RecordedFilesTest, TheStartTakesOnlyTheRecordsAsItReadThem) {
+    StartProgram();
+    const int32_t doc = Document(*docs_, "Lease", {dmsim::Version("signed")});
+    const std::string folder = Folder(doc);
+    Record(7101, folder, "GONE.DOC");
+    Write(folder + "TAKEN.DOC", "another run's");
+    Record(7102, folder, "TAKEN.DOC");
+    Faults().On(op::kSqlExecute).ForStatement("UPDATE DOCSADM.COMPONENTS SET VERSION_ID").Times(1).Before([&] {
+        Write(folder + "LATER.DOC", "goes once its run takes it");
+        Record(7101, folder, "LATER.DOC");
+        Db("DOCS").Exec("UPDATE DOCSADM.COMPONENTS SET VERSION_ID = -1 WHERE DOCNUMBER = -7102");
+    });
+
+    removal::FinishRecordedRemovals(*program_);
+
+    EXPECT_EQ(Records(7101), 1);
+    EXPECT_TRUE(Exists(folder + "LATER.DOC"));
+    EXPECT_EQ(Records(7102), 1);
+    EXPECT_EQ(Content(folder + "TAKEN.DOC"), "another run's") << LogText();
+    EXPECT_EQ(CountLines("Error:"), 0u) << LogText();
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ struct Computer {
         emulator.SetClock([&clock] { return clock.Now(); });
         for (auto& v : emulator.MachineRegistryValues()) registry.SetMachineValue(v.keyPath, v.valueName, v.value);
         system.SetLockFolder((dir / "site" / "locks").string());
+        system.SetFileWatch([this](platform::FileChange change, const std::string& path) {
+            return change == platform::FileChange::kLink ? emulator.FileLinking(path) : emulator.FileDeleting(path);
+        });
         app = std::make_unique<app::Assembly>(registry, system, clock, host, *factory);
         app->program.log.LogFilePath = (home / "log" / "Dorvane.LOG").string();
         app->mainWindow.CheckLogMethod.SetValue(1);

@@ -72,8 +72,10 @@ protected:
         system_ = std::make_unique<platform::TestSystem>(commandLine, (dir_.path() / "tmp").string(),
                                                          (dir_.path() / "prog").string(), "TESTPC");
         system_->SetLockFolder((dir_.path() / "site" / "locks").string());
-        // As the program has it: the emulator is told of each file deletion.
-        system_->SetFileDeletionWatch([this](const std::string& path) { return emulator_->FileDeleting(path); });
+        // As the program has it: the emulator is told of each file change.
+        system_->SetFileWatch([this](platform::FileChange change, const std::string& path) {
+            return change == platform::FileChange::kLink ? emulator_->FileLinking(path) : emulator_->FileDeleting(path);
+        });
         app_ = std::make_unique<app::Assembly>(*registry_, *system_, clock_, ui_, *factory_);
         program_ = &app_->program;
         window_ = &app_->mainWindow;
