@@ -21,6 +21,10 @@ public:
         kVersionEditTime = 24,
         kDatabaseVersion = 25,
         kSecurityRights = 26,
+        // Read on first need: the width of ACTIVITYLOG.ACTIVITY_DESC, the
+        // PEOPLE key of the program's own user.
+        kActivityDescWidth = 27,
+        kOwnUserKey = 28,
         kEncryptionKeyId = 29,
     };
 

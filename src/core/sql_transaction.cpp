@@ -24,12 +24,15 @@ SqlTransaction::~SqlTransaction() {
     PassOver([&] { Rollback(); });
 }
 
-bool SqlTransaction::Run(const std::string& statement) {
+bool SqlTransaction::Run(const std::string& statement, int32_t* changed) {
     if (refused_) return false;
     const bool failedBefore = failed_;
     failed_ = true;  // stays so when the statement throws
     const bool ok = p_.RunSQLAccepted(statement);
-    if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
+    if (auto& sql = p_.session.PcdSql) {
+        if (changed) *changed = ok ? sql->RowsAffected() : 0;
+        sql->ReleaseResults();
+    }
     failed_ = failedBefore || !ok;
     return ok;
 }

@@ -27,8 +27,8 @@ public:
     bool Begun() const { return !refused_; }
     // Runs one statement of the unit and releases its results; false when
     // it failed, which the unit remembers. A unit that did not begin runs
-    // nothing.
-    bool Run(const std::string& statement);
+    // nothing. The rows it changed go to `changed` when given.
+    bool Run(const std::string& statement, int32_t* changed = nullptr);
     // Commits when every statement run through Run succeeded, else rolls
     // back; answers whether the statements stand.
     bool Finish();

@@ -18,14 +18,28 @@ std::string Digits(core::Program& p) {
     return dm::FormatWhole(dm::LeadingNumber(p.session.PcdSql->ColumnValue(1).ToText()));
 }
 
+// A fact of the connected library that stays as it is while the program
+// runs, read by the statement the first time: its digits, kept in the
+// library's cache row (a library outside the session's list has none).
+// Only a value above 0 is kept.
+std::string CachedDigits(core::Program& p, int column, const std::string& statement) {
+    const int row = p.LibraryArray.FindRow(p.ConnectedLibraryName());
+    if (row > 0 && !p.LibraryArray.Cell(row, column).empty()) return p.LibraryArray.Cell(row, column);
+    p.RunSQL(statement);
+    const std::string digits = Digits(p);
+    p.session.PcdSql->ReleaseResults();
+    if (row > 0 && dm::LeadingNumber(digits) > 0) p.LibraryArray.Cell(row, column) = digits;
+    return digits;
+}
+
 }  // namespace
 
 std::string ActivityDescription(core::Program& p, const std::string& description) {
     if (description.size() <= kShortDescription) return core::Trim(description);
-    auto& sql = p.session.PcdSql;
-    p.RunSQL("SELECT COL_LENGTH FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'ACTIVITYLOG' AND COLNAME = 'ACTIVITY_DESC'");
-    const double width = dm::LeadingNumber(sql->ColumnValue(1).ToText());
-    sql->ReleaseResults();
+    const double width = dm::LeadingNumber(
+        CachedDigits(p, core::LibraryCache::kActivityDescWidth,
+                     "SELECT COL_LENGTH FROM [OWNER].DOCSCOLUMN WHERE TBNAME = 'ACTIVITYLOG' AND COLNAME = "
+                     "'ACTIVITY_DESC'"));
     if (width > 0 && width < static_cast<double>(description.size())) {
         return core::Trim(description.substr(0, static_cast<size_t>(width)));
     }
@@ -75,10 +89,10 @@ bool AddActivityLogEntry(core::Program& p, const std::string& library, const std
                              connected);
                 p.Separator();
 
-                p.RunSQL("SELECT SYSTEM_ID FROM [OWNER].PEOPLE WHERE USER_ID = '" +
-                         core::DoubleApostrophes(p.session.ConnectedLibrary->UserId()) + "'");
-                const std::string userKey = Digits(p);
-                sql->ReleaseResults();
+                const std::string userKey =
+                    CachedDigits(p, core::LibraryCache::kOwnUserKey,
+                                 "SELECT SYSTEM_ID FROM [OWNER].PEOPLE WHERE USER_ID = '" +
+                                     core::DoubleApostrophes(p.session.ConnectedLibrary->UserId()) + "'");
                 const std::string text = ActivityDescription(p, description);
 
                 // The older entries of this kind make way for the new one in
