@@ -10,6 +10,7 @@
 #include "forms/main_window.h"
 #include "transfer/date_values.h"
 #include "transfer/activity_log_entry.h"
+#include "transfer/arrival_mark.h"
 #include "transfer/statement_template.h"
 #include "transfer/transfer.h"
 
@@ -83,9 +84,15 @@ bool DocumentTransfer::CopyActivityLog() {
     }
     p_.ShowStatus("Processing " + Num(static_cast<int64_t>(v_.ActivityRows.size())) +
                   " ActivityLog entries for Document #" + m);
-    // Every row of the new document but its mark.
-    p_.RunSQL("DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + m +
-              (v_.ArrivalMarkId != 0 ? " AND SYSTEM_ID <> " + Num(v_.ArrivalMarkId) : ""));
+    // Every row of the new document but its mark; and but the DM's own rows
+    // of it while its dates are not written: they tell when the run stamped
+    // it (ReadRunStamps), until the copy stands complete.
+    std::string keep;
+    if (v_.ArrivalMarkId != 0) {
+        keep = " AND SYSTEM_ID <> " + Num(v_.ArrivalMarkId);
+        if (!v_.DatesWritten) keep += " AND NOT (" + DmRowsOfRun(p_, v_.ArrivalMarkId) + ")";
+    }
+    p_.RunSQL("DELETE FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + m + keep);
     sql->ReleaseResults();
 
     const bool oracle = core::IsOracle(p_.facts.DatabaseEngine);
@@ -213,6 +220,12 @@ bool DocumentTransfer::ClearDmActivity() {
     if (v_.CreationTime.empty()) {
         p_.WriteLog("Warning: The database time before document #" + m +
                     " was created is unknown - its Activitylog entries written by the DM are kept");
+        return true;
+    }
+    // Without its dates the copy's DM rows are what tells the run's stamps
+    // from an edit (ReadRunStamps), should a later run find it unrecorded.
+    if (v_.ArrivalMarkId != 0 && !v_.DatesWritten) {
+        p_.WriteLog("The Activitylog entries the DM wrote for document #" + m + " stay: its dates were not written");
         return true;
     }
     Read("SELECT SYSTEM_ID FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + m + " AND ACTIVITY_TYPE <> 0 AND TYPIST = " +

@@ -16,6 +16,11 @@ namespace {
 
 std::string Num(int64_t n) { return std::to_string(n); }
 
+// ACTIVITY_POSTED of a mark: the copy's dates are still to be written, or
+// the unit that wrote them recorded them.
+constexpr char kDatesPending = 'P';
+constexpr char kDatesRecorded = 'D';
+
 }  // namespace
 
 std::string ArrivalMarkText(const std::string& sourceLibrary, int32_t docNumber) {
@@ -38,12 +43,17 @@ int32_t WriteArrivalMark(core::Program& p, const std::string& sourceLibrary, int
                                    ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber)),
                                    {0, CopyNameKey(copyName)},
                                    {{"ELAPSED_TIME", DaySerialText(DaySerial(edits.Content))},
-                                    {"TYPE_TIME", DaySerialText(DaySerial(edits.Profile))}});
+                                    {"TYPE_TIME", DaySerialText(DaySerial(edits.Profile))},
+                                    {"ACTIVITY_POSTED", std::string("'") + kDatesPending + "'"}});
 }
 
 bool SameEdits(const ArrivalMark& mark, const SourceEdits& now) {
     return mark.EditsKnown && SameInstant(mark.ContentEdited, DaySerial(now.Content)) &&
            SameInstant(mark.ProfileEdited, DaySerial(now.Profile));
+}
+
+std::string DmRowsOfRun(core::Program& p, int32_t markId) {
+    return "SYSTEM_ID > " + Num(markId) + " AND ACTIVITY_TYPE NOT IN (0, 24, 25) AND TYPIST = " + core::OwnUserKey(p);
 }
 
 std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark, int32_t copy) {
@@ -58,12 +68,9 @@ std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark
     }
     if (sql->RowCount() > 0) later(sql->ColumnValue(1).ToText());
     sql->ReleaseResults();
-    // The DM's own rows of the copy: the program's user, a key drawn after
-    // the mark's, none of the program's entry types.
     if (!p.RunSQLAccepted("SELECT COUNT(*), " + ExactDateColumn(engine, "MAX(START_DATE)") +
-                          " FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + Num(copy) + " AND SYSTEM_ID > " +
-                          Num(mark.SystemId) + " AND ACTIVITY_TYPE NOT IN (0, 24, 25) AND TYPIST = " +
-                          core::OwnUserKey(p))) {
+                          " FROM [OWNER].ACTIVITYLOG WHERE DOCNUMBER = " + Num(copy) + " AND " +
+                          DmRowsOfRun(p, mark.SystemId))) {
         sql->ReleaseResults();
         return std::nullopt;
     }
@@ -78,16 +85,38 @@ CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const S
     // The DM stamps and its rows' START_DATE are whole seconds; a source's
     // date may carry milliseconds.
     auto second = [](double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); };
-    // The source's date, or the DM's stamp the run left where it had none.
+    const double dated[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
+    if (mark.DatesRecorded) {
+        // What the run wrote or left, recorded with the write: past it no
+        // call of the run stamps the copy.
+        const double recorded[] = {mark.ContentEdited >= 0 ? mark.ContentEdited : mark.ContentLeft,
+                                   mark.ProfileEdited >= 0 ? mark.ProfileEdited : mark.ProfileLeft};
+        for (int i = 0; i < 2; ++i) {
+            if (dated[i] < 0 && recorded[i] < 0) continue;
+            if (dated[i] < 0 || recorded[i] < 0 || !SameInstant(dated[i], recorded[i])) return CopyEdit::Edited;
+        }
+        return CopyEdit::None;
+    }
+    if (mark.DatesPending) {
+        // Still the DM's stamps of the run, whatever they equal: a stamp
+        // may fall on the source's date.
+        bool untold = false;
+        for (int i = 0; i < 2; ++i) {
+            if (dated[i] < 0) continue;
+            if (run.Latest < 0) {
+                untold = true;
+            } else if (second(dated[i]) > second(run.Latest)) {
+                return CopyEdit::Edited;
+            }
+        }
+        return untold ? CopyEdit::Untold : CopyEdit::None;
+    }
+    // A mark of an earlier build: its run recorded a stamp it left once the
+    // dates were written, and a date it wrote shows that it wrote them all.
     const auto written = [&](double source, double left) { return !mark.EditsKnown ? -1 : source >= 0 ? source : left; };
     const double marked[] = {written(mark.ContentEdited, mark.ContentLeft),
                              written(mark.ProfileEdited, mark.ProfileLeft)};
-    const double dated[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
     const double source[] = {DaySerial(sourceNow.Content), DaySerial(sourceNow.Profile)};
-    // A date the run wrote shows that it wrote them all: the DM stamps the
-    // run's time, never its source's older date. Past that write no call of
-    // the run stamps the copy, so every other date the mark knows is an
-    // edit, whoever's DM rows stand beside it.
     bool wroteDates = false;
     for (int i = 0; i < 2; ++i) {
         wroteDates = wroteDates || (dated[i] >= 0 && marked[i] >= 0 && SameInstant(dated[i], marked[i]));
@@ -135,15 +164,10 @@ void ReadMarkedDate(double raw, double& source, double& left) {
 
 }  // namespace
 
-bool RecordDatesLeft(core::Program& p, int32_t markId, const SourceEdits& source, const SourceEdits& copy) {
-    auto& sql = p.session.PcdSql;
-    const bool accepted =
-        p.RunSQLAccepted("UPDATE [OWNER].ACTIVITYLOG SET ELAPSED_TIME = " + MarkedDate(source.Content, copy.Content) +
-                         ", TYPE_TIME = " + MarkedDate(source.Profile, copy.Profile) + " WHERE SYSTEM_ID = " +
-                         Num(markId));
-    const bool changed = accepted && sql->RowsAffected() == 1;
-    sql->ReleaseResults();
-    return changed;
+std::string RecordDatesStatement(int32_t markId, const SourceEdits& source, const SourceEdits& left) {
+    return "UPDATE [OWNER].ACTIVITYLOG SET ELAPSED_TIME = " + MarkedDate(source.Content, left.Content) +
+           ", TYPE_TIME = " + MarkedDate(source.Profile, left.Profile) + ", ACTIVITY_POSTED = '" + kDatesRecorded +
+           "' WHERE SYSTEM_ID = " + Num(markId);
 }
 
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state) {
@@ -162,7 +186,8 @@ bool NumberArrivalMark(core::Program& p, int32_t markId, int32_t newDocNumber) {
 std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& sourceLibrary, int32_t docNumber) {
     auto& sql = p.session.PcdSql;
     const std::string text = ActivityDescription(p, ArrivalMarkText(sourceLibrary, docNumber));
-    p.RunSQL("SELECT SYSTEM_ID, DOCNUMBER, ELAPSED_TIME, TYPE_TIME, KEYSTROKES, PAGES FROM [OWNER].ACTIVITYLOG "
+    p.RunSQL("SELECT SYSTEM_ID, DOCNUMBER, ELAPSED_TIME, TYPE_TIME, KEYSTROKES, PAGES, ACTIVITY_POSTED FROM "
+             "[OWNER].ACTIVITYLOG "
              "WHERE ACTIVITY_TYPE = 0 AND REF_DOCUMENT = " +
              Num(-static_cast<int64_t>(docNumber)) + " AND ACTIVITY_DESC = '" + core::DoubleApostrophes(text) +
              "' ORDER BY SYSTEM_ID");
@@ -179,6 +204,9 @@ std::vector<ArrivalMark> FindArrivalMarks(core::Program& p, const std::string& s
             }
             mark.NameKey = sql->ColumnValue(5).ToLong();
             mark.State = static_cast<CopyState>(sql->ColumnValue(6).ToLong());
+            const std::string dates = core::Trim(sql->ColumnValue(7).ToText());
+            mark.DatesRecorded = dates == std::string(1, kDatesRecorded);
+            mark.DatesPending = dates == std::string(1, kDatesPending);
             marks.push_back(mark);
         } while (sql->NextRow());
     }

@@ -15,14 +15,15 @@
 // It also keeps what a later run needs to judge a copy it finds: the
 // source's content and profile edit dates the copy was built from, as day
 // serials to the millisecond (ELAPSED_TIME, TYPE_TIME), so that a copy of a
-// source edited since is built again rather than finished; where the source
-// has no such date, the copy's date as the run left it (the DM's stamp),
-// once the run has written the copy's dates, as -2 - its serial; a fingerprint of
-// the name the copy was given (KEYSTROKES), so that a profile the DM saved
-// before the mark learnt its number is found whatever the source is called
-// since; and, in PAGES, what the copy lacks (CopyState), so that no run
-// finishes a copy without versions as complete, nor removes the source of a
-// Move whose copy went without something.
+// source edited since is built again rather than finished; whether the run
+// has written the copy's dates (ACTIVITY_POSTED: 'P' until then, 'D' from
+// the unit that writes them), and with that write, where the source has no
+// such date, the copy's date as the run left it (the DM's stamp), as -2 -
+// its serial; a fingerprint of the name the copy was given (KEYSTROKES), so
+// that a profile the DM saved before the mark learnt its number is found
+// whatever the source is called since; and, in PAGES, what the copy lacks
+// (CopyState), so that no run finishes a copy without versions as complete,
+// nor removes the source of a Move whose copy went without something.
 //
 // A mark is written before the document it names exists: one whose
 // SYSTEM_ID is above the profile's it names was not written for that
@@ -68,6 +69,11 @@ struct ArrivalMark {
     // day serials; -1 where not recorded.
     double ContentLeft = -1;
     double ProfileLeft = -1;
+    // Whether the run wrote the copy's dates: recorded in the unit that
+    // wrote them, or still to come. A mark of an earlier build says
+    // neither.
+    bool DatesRecorded = false;
+    bool DatesPending = false;
     int32_t NameKey = 0;  // CopyNameKey of the copy's name; 0 when unknown
     CopyState State = CopyState::Complete;
 };
@@ -100,23 +106,29 @@ struct RunStamps {
     double Latest = -1;   // day serial of the latest (creation, or a DM row); -1: none
     bool DmRows = false;  // the DM's own rows of the copy still stand
 };
+// The condition that picks the DM's own rows of a copy among its activity
+// rows: the program's user, a key drawn after the mark's, none of the
+// program's entry types.
+std::string DmRowsOfRun(core::Program& p, int32_t markId);
 // Reads them for copy in the connected (target) library; nullopt when a
 // read was refused.
 std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark, int32_t copy);
-// Each of the copy's dates is the run's where it is the source's date the
-// mark keeps (to the millisecond), or the one the mark recorded the run left
-// where the source had none; once one date shows the run wrote them, any
-// other is an edit. Before that write, a date is the run's where it is not
-// later, in whole seconds, than the run's stamps; otherwise the copy was
-// edited. A mark of an earlier build,
-// whose run wrote the dates once the DM's rows were gone, tells the run's
-// write only by the source's date as it stands now.
+// Once the mark records the write, each of the copy's dates is the run's
+// only where it is what the run wrote or left (the source's date to the
+// millisecond, or the DM's stamp where the source had none): no call of the
+// run stamps the copy after that write, so any other date is an edit,
+// whoever's DM rows stand beside it. Before the record, a date is the run's
+// where it is not later, in whole seconds, than the run's stamps; otherwise
+// the copy was edited. (An edit under the program's own DM user then reads
+// as the run's: its DM row looks like the run's own.) A mark of an earlier
+// build is judged as that build judged it.
 CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow,
                        const RunStamps& run);
-// Records on the mark the copy's dates (as read once the run wrote them)
-// that the run left as the DM stamped them, its source having none: they are
-// the run's own, not an edit. False when the row did not change.
-bool RecordDatesLeft(core::Program& p, int32_t markId, const SourceEdits& source, const SourceEdits& copy);
+// The statement, run in the unit that writes the copy's dates, that records
+// on the mark that they are written: the source's dates it keeps, and where
+// the source had none, the copy's as the DM stamped them (`left`, read
+// before the write, which leaves them).
+std::string RecordDatesStatement(int32_t markId, const SourceEdits& source, const SourceEdits& left);
 // Notes on the mark what its copy lacks; false when the row did not change.
 bool NoteCopyState(core::Program& p, int32_t markId, CopyState state);
 // Points the mark at the new document; false when the row did not change.

@@ -222,6 +222,7 @@ DocumentTransfer::Unfinished DocumentTransfer::KeepEditedUnfinishedCopy(const Ar
              "the document will be tried again later");
         return Unfinished::Kept;
     }
+    if (!SecureKeptCopy(copy)) return Unfinished::Failed;
     // Recorded as a Copy's, whatever the mode: the source stays as it is. Its
     // mark says first that the copy lacks what the run did not finish, so
     // that a run that finishes its record keeps a Move's source.
@@ -238,6 +239,56 @@ DocumentTransfer::Unfinished DocumentTransfer::KeepEditedUnfinishedCopy(const Ar
     p_.Separator();
     v_.TransferResult = -1;
     return Unfinished::Kept;
+}
+
+bool DocumentTransfer::SecureKeptCopy(int32_t copy) {
+    const std::string& t = v_.TargetLibrary;
+    const std::string c = Num(copy);
+    v_.TargetDocNumber = copy;
+    // Written as a transfer writes it; a failure there is passed over for
+    // the restriction below, and told with it.
+    core::CheckedWork stretch(p_);
+    leavable_.push_back(&stretch);
+    bool secured = false;
+    try {
+        if (Connect(v_.SourceLibrary)) {
+            const std::string rights = core::Trim(
+                Scalar("SELECT DEFAULT_RIGHTS FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber)).ToText());
+            // Only rights that read 0 leave the source open.
+            v_.SourceSecurityValue = !rights.empty() && dm::LeadingNumber(rights) == 0 ? 0 : 1;
+            v_.TrusteeRows.clear();
+            secured = (v_.SourceSecurityValue == 0 || ReadTrustees()) && Connect(t) && WriteTargetSecurity();
+        }
+    } catch (const dm::DmError&) {
+        // Counted where it was raised; told below.
+    }
+    leavable_.pop_back();
+    if (secured && !stretch.Failed()) return true;
+    const std::string cause = stretch.Cause();
+    work_->PassOver(stretch);
+    for (auto* around : leavable_) around->PassOver(stretch);
+    if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
+    if (!Connect(t)) return false;
+    const std::string user = core::PassOver([&] { return core::Require(p_.session.ConnectedLibrary)->UserId(); })
+                                 .value_or("");
+    const auto restricted =
+        Write("UPDATE [OWNER].PROFILE SET DEFAULT_RIGHTS = 1 WHERE DOCNUMBER = " + c) &&
+                Write("DELETE FROM [OWNER].SECURITY WHERE THING = (SELECT SYSTEM_ID FROM [OWNER].PROFILE WHERE "
+                      "DOCNUMBER = " + c + ")")
+            ? Write("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT PE.SYSTEM_ID, 255, "
+                    "PR.SYSTEM_ID FROM [OWNER].PEOPLE PE, [OWNER].PROFILE PR WHERE PE.USER_ID = '" +
+                    core::StripQuotes(user) + "' AND PR.DOCNUMBER = " + c)
+            : std::nullopt;
+    const std::string what = "Error: The security of document #" + c + " in library " + t +
+                             " could not be made that of its source, document #" + Num(v_.DocNumber) + " of library " +
+                             v_.SourceLibrary + (cause.empty() ? "" : " (" + cause + ")");
+    if (!restricted || *restricted != 1) {
+        Fail(what + ", nor could it be restricted to " + user + " - it stays, and the document will be tried again");
+        return false;
+    }
+    p_.WriteLog(what + " - it is restricted to " + user);
+    p_.Separator();
+    return true;
 }
 
 }  // namespace transfer
@@ -262,6 +313,13 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
         int32_t id, copy, source;
     };
     std::vector<Mark> ended;
+    // A read refused leaves the tidy to the next run, and says so.
+    auto refused = [&](const char* what) {
+        p_.WriteLog("Warning: Library " + p_.ConnectedLibraryName() + " refused to read " + what +
+                    " - the marks of finished copies in library " + targetLibrary + " stay: " +
+                    std::string(core::ExcuseReason(core::Excused::kCopyMarkDrop)));
+        p_.Separator();
+    };
     core::GoOn(p_, "TidyTarget", [&] {
         if (!p_.ConnectLibrary(targetLibrary)) return;
         // Numbered marks of complete copies only: a copy whose number the
@@ -272,6 +330,7 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
                                "PAGES <> " +
                                Num(static_cast<int32_t>(CopyState::Incomplete)) + ")")) {
             sql->ReleaseResults();
+            refused("the marks of copies");
             return;
         }
         std::vector<std::pair<Mark, std::string>> rows;
@@ -285,26 +344,31 @@ void DocumentTransfer::TidyTarget(const std::string& sourceLibrary, const std::s
         for (const auto& [mark, description] : rows) {
             if (description == ActivityDescription(p_, ArrivalMarkText(sourceLibrary, mark.source))) marks.push_back(mark);
         }
+        bool unread = false;
         for (const auto& mark : marks) {
             // Complete and recorded here: the copy stands, and the mark only
             // waited for the queue row's end.
-            const bool recorded = p_.RunSQLAccepted(CountCopyRecords(mark.copy, sourceLibrary, mark.source)) &&
-                                  sql->ColumnValue(1).ToLong() > 0;
+            const bool read = p_.RunSQLAccepted(CountCopyRecords(mark.copy, sourceLibrary, mark.source));
+            const bool recorded = read && sql->ColumnValue(1).ToLong() > 0;
             sql->ReleaseResults();
+            unread = unread || !read;
             if (recorded) ended.push_back(mark);
         }
+        if (unread) refused("the records of copies");
         if (ended.empty() || !p_.ConnectLibrary(sourceLibrary)) return;
         // Ended only when the source queues the document for the target no
         // more: a row still there, pending, locked or parked, keeps the mark.
         std::vector<Mark> gone;
+        unread = false;
         for (const auto& mark : ended) {
-            const bool queued =
-                !p_.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING " +
-                                   core::queue_sql::MatchCondition({targetLibrary, "", mark.source})) ||
-                sql->ColumnValue(1).ToLong() > 0;
+            const bool read = p_.RunSQLAccepted("SELECT COUNT(*) FROM [OWNER].NEEDS_ARCHIVING " +
+                                                core::queue_sql::MatchCondition({targetLibrary, "", mark.source}));
+            const bool queued = !read || sql->ColumnValue(1).ToLong() > 0;
             sql->ReleaseResults();
+            unread = unread || !read;
             if (!queued) gone.push_back(mark);
         }
+        if (unread) refused("the queue");
         ended = gone;
         if (ended.empty() || !p_.ConnectLibrary(targetLibrary)) return;
         // Only the drops are excused: every other line of the tidy keeps

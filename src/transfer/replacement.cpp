@@ -3,10 +3,12 @@
 // the new document takes over the number it is to keep. The source of a Move
 // goes last of all.
 
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "core/dm_calls.h"
+#include "core/activity_marks.h"
 #include "core/program.h"
 #include "transfer/date_values.h"
 #include "core/sql_text.h"
@@ -46,13 +48,36 @@ bool DocumentTransfer::EditedAfterSource(int32_t copy) {
     const bool found = sql->RowCount() > 0;
     const dm::Variant copyEdited = sql->ColumnValue(1);
     sql->ReleaseResults();
-    if (!found || MinuteBoundaries(v_.SourceLastEditDate, copyEdited) <= 0) return false;
+    if (!found) return false;
+    if (!v_.SourceLastEditDate.IsBlank() && !v_.SourceLastEditDate.ToText().empty()) {
+        if (MinuteBoundaries(v_.SourceLastEditDate, copyEdited) <= 0) return false;
+    } else if (!StampedAfterItsRun(copy, copyEdited)) {
+        return false;
+    }
     p_.WriteLog("Document #" + Num(copy) + " in library " + t + " was edited more recently than document #" +
                 Num(v_.DocNumber) + " in library " + v_.SourceLibrary);
     p_.Separator();
     v_.TransferResult = -1;
     v_.TargetDocNumber = copy;
     return true;
+}
+
+// A source without a content edit date leaves its copy the DM's stamp of the
+// run that made it, no later than that run's record of the copy: only a
+// date after that record is an edit. A copy without such a record cannot
+// tell, and counts as edited, so that an edit is never replaced.
+bool DocumentTransfer::StampedAfterItsRun(int32_t copy, const dm::Variant& copyEdited) {
+    const double edited = DaySerial(copyEdited.ToText());
+    if (edited < 0) return false;
+    const double made =
+        DaySerial(Scalar("SELECT MAX(" + ExactDateColumn(p_.facts.DatabaseEngine, "A.START_DATE") + ") FROM " +
+                         "[OWNER].ACTIVITYLOG A LEFT OUTER JOIN [OWNER].REMOTE_LIBRARIES RL ON RL.SYSTEM_ID = " +
+                         "A.REF_LIBRARY WHERE A.DOCNUMBER = " + Num(copy) + " AND A.ACTIVITY_TYPE IN (0, 24) AND " +
+                         "A.REF_DOCUMENT = " + Num(v_.DocNumber) + " AND RL.LIBRARY_NAME = '" +
+                         core::DoubleApostrophes(v_.SourceLibrary) + "' AND " + core::LatestArrival("A"))
+                      .ToText());
+    auto second = [](double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); };
+    return made < 0 || second(edited) > second(made);
 }
 
 // Whichever way an earlier copy was found (the source's record, a mark, the

@@ -5,6 +5,7 @@
 #include "core/date_text.h"
 #include "core/program.h"
 #include "core/sql_text.h"
+#include "core/sql_transaction.h"
 #include "core/text.h"
 #include "forms/main_window.h"
 #include "transfer/arrival_mark.h"
@@ -148,7 +149,8 @@ void DocumentTransfer::RedisableLookupEntries() {
 }
 
 bool DocumentTransfer::WriteDateColumns() {
-    if (v_.DateColumnList.empty() || v_.DateColumns.empty()) return true;
+    const bool marked = v_.ArrivalMarkId != 0;
+    if (!marked && (v_.DateColumnList.empty() || v_.DateColumns.empty())) return true;
     p_.WriteLog("Processing date values");
     p_.Separator();
     if (!Connect(v_.TargetLibrary)) return false;
@@ -171,25 +173,37 @@ bool DocumentTransfer::WriteDateColumns() {
         statement += statement.empty() ? "UPDATE [OWNER].PROFILE SET " : ", ";
         statement += column.ColumnName + " = " + SqlDate(oracle, precise.empty() ? column.Value : precise);
     }
-    if (statement.empty()) return true;
-    return WriteOrFail(statement + " WHERE DOCNUMBER = " + Num(v_.TargetDocNumber), "the dates of the copy");
-}
+    if (!statement.empty()) statement += " WHERE DOCNUMBER = " + Num(v_.TargetDocNumber);
+    if (!marked) return statement.empty() || WriteOrFail(statement, "the dates of the copy");
 
-bool DocumentTransfer::NoteDatesLeft() {
-    // Where the source has an edit date, the copy's is that date.
-    if (v_.ArrivalMarkId == 0 ||
-        (DaySerial(v_.SourceEdited.Content) >= 0 && DaySerial(v_.SourceEdited.Profile) >= 0)) {
+    // Where the source has no edit date, the copy keeps the DM's stamp,
+    // which the write leaves: read first, it is recorded as the run's own.
+    SourceEdits left;
+    if (DaySerial(v_.SourceEdited.Content) < 0 || DaySerial(v_.SourceEdited.Profile) < 0) {
+        const int32_t engine = p_.facts.DatabaseEngine;
+        Read("SELECT " + ExactDateColumn(engine, "LAST_EDIT_DATE") + ", " +
+             ExactDateColumn(engine, "LAST_PRF_EDIT_DATE") + " FROM [OWNER].PROFILE WHERE DOCNUMBER = " +
+             Num(v_.TargetDocNumber));
+        auto& sql = p_.session.PcdSql;
+        left = {sql->ColumnValue(1).ToText(), sql->ColumnValue(2).ToText()};
+        sql->ReleaseResults();
+    }
+    // The write and its record on the mark in one unit: from then on any
+    // other date of the copy is an edit, whoever made it.
+    bool done = false;
+    {
+        core::SqlTransaction unit(p_);
+        int32_t recorded = 0;
+        if ((statement.empty() || unit.Run(statement)) &&
+            unit.Run(RecordDatesStatement(v_.ArrivalMarkId, v_.SourceEdited, left), &recorded) && recorded == 1) {
+            done = unit.Finish();
+        }
+    }
+    if (done) {
+        v_.DatesWritten = true;
         return true;
     }
-    if (!Connect(v_.TargetLibrary)) return false;
-    const int32_t engine = p_.facts.DatabaseEngine;
-    Read("SELECT " + ExactDateColumn(engine, "LAST_EDIT_DATE") + ", " + ExactDateColumn(engine, "LAST_PRF_EDIT_DATE") +
-         " FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.TargetDocNumber));
-    auto& sql = p_.session.PcdSql;
-    const SourceEdits copy{sql->ColumnValue(1).ToText(), sql->ColumnValue(2).ToText()};
-    sql->ReleaseResults();
-    if (RecordDatesLeft(p_, v_.ArrivalMarkId, v_.SourceEdited, copy)) return true;
-    Refused("the mark of the copy of document #" + Num(v_.DocNumber));
+    Refused("the dates of the copy");
     return false;
 }
 

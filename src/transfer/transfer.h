@@ -200,6 +200,10 @@ private:
     // document done with it; unless another copy of the document stands
     // recorded beside it.
     Unfinished KeepEditedUnfinishedCopy(const ArrivalMark& mark, int32_t copy, CopyEdit edit);
+    // Gives a copy kept unfinished its source's security, or where that
+    // fails restricts it to the program's user (an Error line); false when
+    // neither could be written.
+    bool SecureKeptCopy(int32_t copy);
     // Drops a complete copy's mark in the connected library; a refusal is
     // a warning (core/excused.h).
     void DropCopyMark(int32_t markId, int32_t copy);
@@ -252,10 +256,6 @@ private:
     bool RemoveSameNamedDocuments();
     bool ChooseTargetNumber();
     void GiveBackParkedNames();
-    // Where the source has no edit date, the copy keeps the DM's stamp: the
-    // mark records it as the run's own (arrival_mark.h). False when it
-    // could not.
-    bool NoteDatesLeft();
     bool ChooseProfileForm();
     void EnableLookupEntries();
     bool CreateTargetProfile();
@@ -323,6 +323,7 @@ private:
     // Whether the target's copy was edited after its source, by a minute
     // boundary; then the transfer ends with it as the result.
     bool EditedAfterSource(int32_t copy);
+    bool StampedAfterItsRun(int32_t copy, const dm::Variant& copyEdited);
     bool KeepEditedEarlierCopies();
     bool KeepEarlierCopiesTheNewOneLacks();
     bool FileWhereEarlierCopiesAre();

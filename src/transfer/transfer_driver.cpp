@@ -151,14 +151,10 @@ void DocumentTransfer::RunSteps() {
         if (!Go(added)) return;
     }
     // The copy's dates as its source's, as soon as the DM is done stamping
-    // them and while its own rows of the copy still tell when it did: a copy
-    // cut short from here on shows an edit by a date that is not the
-    // source's (JudgeCopyEdit).
-    bool datesWritten = false;
-    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return datesWritten = WriteDateColumns(); }))) return;
-    // A stamp recorded as the run's own says its dates were written: never
-    // where that write was left out.
-    if (datesWritten && !Go(NoteDatesLeft())) return;
+    // them and while its own rows of the copy still tell when it did; the
+    // mark records the write with it: a copy cut short from here on shows an
+    // edit by any date that is not what the run wrote (JudgeCopyEdit).
+    if (!Go(LeaveOutRecurring(LeftOut::kDateColumns, [&] { return WriteDateColumns(); }))) return;
     if (!Go(WriteTargetSecurity())) return;
     if (!Go(LeaveOutRecurring(LeftOut::kHistory, [&] { return CopyActivityLog(); }))) return;
     LeaveOutRecurring(LeftOut::kHistory, [&] { NoteSkippedVersions(); return true; });

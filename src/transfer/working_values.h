@@ -140,6 +140,8 @@ struct TransferValues {
     int32_t ArrivalMarkId = 0;
     // What the mark says of the copy (arrival_mark.h).
     CopyState MarkState = CopyState::Complete;
+    // The copy's dates are written, and its mark records them.
+    bool DatesWritten = false;
     // The target database's time just before the new document was created
     // (its text as the database gave it); empty when it could not be read.
     std::string CreationTime;

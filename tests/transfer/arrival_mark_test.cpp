@@ -1,5 +1,6 @@
 // Whether a copy a run left unfinished was edited since: judged from what the
-// run recorded it wrote, whatever the DM's rows beside it say.
+// run recorded with its write of the copy's dates, whatever the DM's rows
+// beside it say; before that record, from the DM's stamps of the run.
 
 #include "transfer/arrival_mark.h"
 
@@ -12,8 +13,12 @@
 namespace transfer {
 namespace {
 
+// What the mark says of the copy's dates.
+enum class Record { Written, Pending, EarlierBuild };
+
 struct JudgeCase {
     const char* name;
+    Record record;
     SourceEdits source;  // the source's dates the mark keeps ("" none)
     SourceEdits left;    // the copy's dates the mark recorded the run left ("" none)
     SourceEdits copy;    // the copy's dates now
@@ -33,6 +38,8 @@ TEST_P(JudgeCopyEditTest, FromWhatTheRunRecordedItWrote) {
     mark.ProfileEdited = DaySerial(c.source.Profile);
     mark.ContentLeft = DaySerial(c.left.Content);
     mark.ProfileLeft = DaySerial(c.left.Profile);
+    mark.DatesRecorded = c.record == Record::Written;
+    mark.DatesPending = c.record == Record::Pending;
     EXPECT_EQ(JudgeCopyEdit(mark, c.copy, c.source, c.run), c.expected);
 }
 
@@ -53,21 +60,38 @@ const RunStamps kOwnUsersEditRow{DaySerial(kEdited), true};
 INSTANTIATE_TEST_SUITE_P(
     Cases, JudgeCopyEditTest,
     ::testing::Values(
-        JudgeCase{"DatesWritten", {kSource, kSource}, {}, {kSource, kSource}, kCreationOnly, CopyEdit::None},
-        JudgeCase{"DatesNotYetWritten", {kSource, kSource}, {}, {kStamped, kCreated}, kDmRows, CopyEdit::None},
-        JudgeCase{"EditedBeforeTheDates", {kSource, kSource}, {}, {kEdited, kCreated}, kDmRows, CopyEdit::Edited},
-        JudgeCase{"ProfileEditedAfterTheDates", {kSource, kSource}, {}, {kSource, kEdited}, kCreationOnly,
-                  CopyEdit::Edited},
-        JudgeCase{"EditedUnderTheProgramsUserAfterTheDates", {kSource, kSource}, {}, {kEdited, kSource},
-                  kOwnUsersEditRow, CopyEdit::Edited},
-        // The source has no profile date: the copy keeps the DM's stamp,
-        // recorded as the run's, however long after the creation.
-        JudgeCase{"NoSourceDateStampRecorded", {kSource, ""}, {"", kStamped}, {kSource, kStamped}, kCreationOnly,
+        // Recorded with the write: any other date is an edit, whoever's DM
+        // rows stand beside it.
+        JudgeCase{"DatesWritten", Record::Written, {kSource, kSource}, {}, {kSource, kSource}, kCreationOnly,
                   CopyEdit::None},
-        JudgeCase{"NoSourceContentDateStampRecorded", {"", kSource}, {kStamped, ""}, {kStamped, kSource},
+        JudgeCase{"ProfileEditedAfterTheDates", Record::Written, {kSource, kSource}, {}, {kSource, kEdited},
+                  kCreationOnly, CopyEdit::Edited},
+        JudgeCase{"EditedUnderTheProgramsUserAfterTheDates", Record::Written, {kSource, kSource}, {},
+                  {kEdited, kSource}, kOwnUsersEditRow, CopyEdit::Edited},
+        JudgeCase{"BothEditedUnderTheProgramsUserAfterTheDates", Record::Written, {kSource, kSource}, {},
+                  {kEdited, kEdited}, kOwnUsersEditRow, CopyEdit::Edited},
+        // The source has no such date: the copy keeps the DM's stamp,
+        // recorded as the run's, however long after the creation.
+        JudgeCase{"NoSourceDateStampRecorded", Record::Written, {kSource, ""}, {"", kStamped}, {kSource, kStamped},
                   kCreationOnly, CopyEdit::None},
-        JudgeCase{"NoSourceDateEditedSince", {kSource, ""}, {"", kStamped}, {kSource, kEdited}, kCreationOnly,
-                  CopyEdit::Edited}),
+        JudgeCase{"NoSourceContentDateStampRecorded", Record::Written, {"", kSource}, {kStamped, ""},
+                  {kStamped, kSource}, kCreationOnly, CopyEdit::None},
+        JudgeCase{"NoSourceDateEditedSince", Record::Written, {kSource, ""}, {"", kStamped}, {kSource, kEdited},
+                  kCreationOnly, CopyEdit::Edited},
+        // Not written yet: the DM's stamps of the run, whatever they equal.
+        JudgeCase{"DatesNotYetWritten", Record::Pending, {kSource, kSource}, {}, {kStamped, kCreated}, kDmRows,
+                  CopyEdit::None},
+        JudgeCase{"EditedBeforeTheDates", Record::Pending, {kSource, kSource}, {}, {kEdited, kCreated}, kDmRows,
+                  CopyEdit::Edited},
+        JudgeCase{"AStampOnTheSourcesDate", Record::Pending, {kCreated, kCreated}, {}, {kStamped, kCreated}, kDmRows,
+                  CopyEdit::None},
+        JudgeCase{"NoStampsToTellBy", Record::Pending, {kSource, kSource}, {}, {kStamped, kCreated}, RunStamps{},
+                  CopyEdit::Untold},
+        // A mark of an earlier build, as that build judged it.
+        JudgeCase{"EarlierBuildDatesWritten", Record::EarlierBuild, {kSource, kSource}, {}, {kSource, kSource},
+                  kCreationOnly, CopyEdit::None},
+        JudgeCase{"EarlierBuildEditedAfterTheDates", Record::EarlierBuild, {kSource, kSource}, {},
+                  {kSource, kEdited}, kCreationOnly, CopyEdit::Edited}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

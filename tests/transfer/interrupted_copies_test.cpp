@@ -361,6 +361,34 @@ TEST_F(InterruptedCopiesTest, TheTidyLeavesTheMarkOfAnIncompleteCopy) {
     EXPECT_EQ(Marks(), 0);
 }
 
+// The start's tidy of a target reads the marks of finished copies, then
+// their records, then the queue: a read the library refuses leaves the mark
+// for the next run, and says so in a Warning line.
+TEST_F(InterruptedCopiesTest, ATidyWhoseReadIsRefusedSaysSo) {
+    StartProgram();
+    dmsim::InstallQueueTable(Db("DOCS"));
+    const int32_t source = MakeDocument();
+    // Complete, its queue row ended without a word to the transfer.
+    ASSERT_GT(TransferOn(source, {0, 0}), 0) << LogText();
+    ASSERT_EQ(Marks(), 1);
+    for (const char* read : {"WHERE REF_DOCUMENT < 0 AND ACTIVITY_TYPE = 0", "FROM DOCSADM.ACTIVITYLOG A LEFT OUTER JOIN",
+                             "FROM DOCSADM.NEEDS_ARCHIVING"}) {
+        SCOPED_TRACE(read);
+        ClearLog();
+        Faults().On(dmsim::op::kSqlExecute).ForStatement(read).Times(1).FailStatement(547, "Refused");
+
+        transfer_->TidyTarget("DOCS", "ARCHIVE");
+
+        Faults().Clear();
+        EXPECT_EQ(Marks(), 1);
+        EXPECT_EQ(CountLines("the marks of finished copies in library ARCHIVE stay"), 1u) << LogText();
+    }
+    ClearLog();
+    transfer_->TidyTarget("DOCS", "ARCHIVE");
+    EXPECT_EQ(Marks(), 0) << LogText();
+    EXPECT_EQ(CountLines("Warning"), 0u) << LogText();
+}
+
 // A copy a run left unfinished goes only when what stands allows: one that
 // holds the only file left of a version, or the archive's edit of the copy
 // on either of its dates or both, stays; each says so in an Error line. The
@@ -380,10 +408,14 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
         // the program's.
         EditCopyWithDmRow,
         EditCopyUnderProgramsUser,
+        // Both dates edited under the program's user, with the DM's row.
+        EditBothUnderProgramsUser,
         LoseVersionFile,
         EmptyVersionFile
     };
-    enum class Cut { AfterTheDates, BeforeTheDates };
+    // Before the dates: their write refused; at their record: the record's
+    // statement refused, which takes the write back with it.
+    enum class Cut { AfterTheDates, BeforeTheDates, AtTheirRecord };
     struct Case {
         Change change;
         bool kept;
@@ -403,21 +435,28 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
         {Change::EditSourceThenCopy, true, edited, true},
         {Change::EditCopyWithDmRow, true, edited, true},
         {Change::EditCopyUnderProgramsUser, true, edited, true},
+        {Change::EditBothUnderProgramsUser, true, edited, true},
         {Change::LoseVersionFile, true, lost, false},
         {Change::EmptyVersionFile, true, lost, false},
     };
     StartProgram();
     int index = 0;
     for (const bool move : {false, true}) {
-        for (const Cut cut : {Cut::AfterTheDates, Cut::BeforeTheDates}) {
+        for (const Cut cut : {Cut::AfterTheDates, Cut::BeforeTheDates, Cut::AtTheirRecord}) {
             for (const auto& c : changes) {
                 // Before the dates, the DM's rows of the program's user are
                 // the run's own stamps: an edit that writes one then cannot
                 // be told from them.
-                if (cut == Cut::BeforeTheDates && c.change == Change::EditCopyUnderProgramsUser) continue;
+                if (cut != Cut::AfterTheDates && (c.change == Change::EditCopyUnderProgramsUser ||
+                                                  c.change == Change::EditBothUnderProgramsUser)) {
+                    continue;
+                }
                 const bool milliseconds = index % 2 == 0;
                 SCOPED_TRACE(std::string(move ? "Move" : "Copy") + ", cut " +
-                             (cut == Cut::AfterTheDates ? "after" : "before") + " the copy's dates, change " +
+                             (cut == Cut::AfterTheDates    ? "after"
+                              : cut == Cut::BeforeTheDates ? "before"
+                                                           : "at the record of") +
+                             " the copy's dates, change " +
                              to_string(static_cast<int>(c.change)) + (milliseconds ? ", dates with milliseconds" : ""));
                 const std::string docName = "Lease " + to_string(++index);
                 move ? Window().OptionMove.Select() : Window().OptionCopy.Select();
@@ -436,7 +475,7 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
                 if (cut == Cut::AfterTheDates) {
                     RefuseOnce("ARCHIVE", move ? "'Moved from" : "'Copied from #");
                 } else {
-                    RefuseOnce("ARCHIVE", ", LAST_PRF_EDIT_DATE = ");
+                    RefuseOnce("ARCHIVE", cut == Cut::BeforeTheDates ? ", LAST_PRF_EDIT_DATE = " : "ACTIVITY_POSTED = 'D'");
                     RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
                 }
                 EXPECT_EQ(Transfer(source), 0) << LogText();
@@ -487,11 +526,16 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyStaysWhenWhatItHoldsWouldBeLost) {
                                         "' WHERE DOCNUMBER = " + n);
                         break;
                     case Change::EditCopyWithDmRow:
-                    case Change::EditCopyUnderProgramsUser: {
-                        Sql("ARCHIVE", annotate + "LAST_EDIT_DATE = '" + ClockText() + "' WHERE DOCNUMBER = " + m);
+                    case Change::EditCopyUnderProgramsUser:
+                    case Change::EditBothUnderProgramsUser: {
+                        Sql("ARCHIVE", annotate + "LAST_EDIT_DATE = '" + ClockText() + "'" +
+                                           (c.change == Change::EditBothUnderProgramsUser
+                                                ? ", LAST_PRF_EDIT_DATE = '" + ClockText() + "'"
+                                                : std::string()) +
+                                           " WHERE DOCNUMBER = " + m);
                         // The mark is typed by the program's user.
                         const std::string own = "(SELECT TYPIST FROM DOCSADM.ACTIVITYLOG WHERE REF_DOCUMENT = -" + n + ")";
-                        const std::string typist = c.change == Change::EditCopyUnderProgramsUser
+                        const std::string typist = c.change != Change::EditCopyWithDmRow
                                                        ? own
                                                        : "(SELECT MIN(SYSTEM_ID) FROM DOCSADM.PEOPLE WHERE SYSTEM_ID <> " +
                                                              own + ")";
@@ -595,6 +639,84 @@ TEST_F(InterruptedCopiesTest, ADateTheSourceLacksIsTheRunsOwnStamp) {
     }
 }
 
+// A DM stamp that falls on the source's date is still the run's: a copy cut
+// before its dates were written, saved in the very second its source was
+// edited, is removed and built anew, not kept as an edited one.
+TEST_F(InterruptedCopiesTest, AStampThatFallsOnTheSourcesDateIsTheRunsOwn) {
+    StartProgram();
+    const int32_t source = MakeDocument("Lease stamped");
+    const std::string n = to_string(source);
+    // The transfer begins a minute on, when the DM saves the copy.
+    const std::string saved = ClockText(60);
+    Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + saved + "', LAST_PRF_EDIT_DATE = '" + saved +
+                    "' WHERE DOCNUMBER = " + n);
+    Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").Before([this] {
+        clock_.Advance(std::chrono::seconds(2));
+    });
+    RefuseOnce("ARCHIVE", ", LAST_PRF_EDIT_DATE = ");
+    RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
+    EXPECT_EQ(Transfer(source), 0) << LogText();
+    Faults().Clear();
+    const auto left = Named("ARCHIVE", "Lease stamped");
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNUMBER = " + to_string(left[0]) +
+                                   " AND julianday(LAST_PRF_EDIT_DATE) = julianday('" + saved + "')"),
+              1)
+        << "the DM's stamp is not the source's date";
+    clock_.Advance(std::chrono::minutes(3));
+    ClearLog();
+
+    EXPECT_GT(Transfer(source), 0) << LogText();
+
+    EXPECT_TRUE(LogHas("left by an interrupted run - removing it")) << LogText();
+    EXPECT_FALSE(LogHas("edited after that run"));
+    EXPECT_EQ(Named("ARCHIVE", "Lease stamped").size(), 1u);
+}
+
+// A copy kept unfinished is never open wider than its source: a restricted
+// source's copy, cut before its security and edited since, keeps its edit
+// under its source's default rights and trustees; where those cannot be
+// written, under the program's user alone, with an Error line.
+TEST_F(InterruptedCopiesTest, AKeptCopyIsNeverOpenWiderThanItsSource) {
+    StartProgram();
+    int index = 0;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "its source's security refused" : "its source's security written");
+        const std::string docName = "Restricted " + to_string(++index);
+        dmsim::DocumentSpec spec;
+        spec.name = docName;
+        spec.author = "JSMITH";
+        spec.versions = {dmsim::Version("secret")};
+        spec.trustees = {dmsim::User("JSMITH", 255), dmsim::Group("LEGAL", 45)};
+        const int32_t source = docs_->Create(spec);
+        RefuseOnce("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DEFAULT_RIGHTS");
+        RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
+        EXPECT_EQ(Transfer(source), 0) << LogText();
+        Faults().Clear();
+        const auto left = Named("ARCHIVE", docName);
+        ASSERT_EQ(left.size(), 1u);
+        const int32_t copy = left[0];
+        clock_.Advance(std::chrono::minutes(3));
+        Sql("ARCHIVE", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '" + ClockText() + "' WHERE DOCNUMBER = " +
+                           to_string(copy));
+        if (refused) RefuseOnce("ARCHIVE", "UPDATE DOCSADM.PROFILE SET DEFAULT_RIGHTS = 1");
+        ClearLog();
+
+        EXPECT_EQ(Transfer(source), copy) << LogText();
+
+        EXPECT_TRUE(LogHas("was edited after that run - it stays")) << LogText();
+        EXPECT_EQ(Column("ARCHIVE", copy, "DEFAULT_RIGHTS"), "1");
+        const std::vector<std::string> trustees =
+            refused ? std::vector<std::string>{"DMADMIN:255"} : std::vector<std::string>{"JSMITH:255", "LEGAL:45"};
+        EXPECT_EQ(Trustees("ARCHIVE", copy), trustees);
+        EXPECT_EQ(LogHas("Error: The security of document #" + to_string(copy) +
+                         " in library ARCHIVE could not be made that of its source"),
+                  refused)
+            << LogText();
+        Faults().Clear();
+    }
+}
+
 // A mark of an earlier build does not know its source's dates, and its run
 // wrote the copy's dates once the DM's own rows of the copy were gone: a
 // date that is still the source's is the run's, and the copy goes; any
@@ -618,8 +740,8 @@ TEST_F(InterruptedCopiesTest, AnUnfinishedCopyWhoseDatesCannotTellStays) {
         int32_t mark = 0;
         const int32_t copy = MarkThenMake(source, [&] { return MakePartialCopy(docName); }, &mark);
         const std::string m = to_string(copy);
-        Sql("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ELAPSED_TIME = NULL, TYPE_TIME = NULL WHERE SYSTEM_ID = " +
-                           to_string(mark));
+        Sql("ARCHIVE", "UPDATE DOCSADM.ACTIVITYLOG SET ELAPSED_TIME = NULL, TYPE_TIME = NULL, ACTIVITY_POSTED = NULL "
+                       "WHERE SYSTEM_ID = " + to_string(mark));
         Sql("ARCHIVE", "DELETE FROM DOCSADM.ACTIVITYLOG WHERE DOCNUMBER = " + m +
                            " AND ACTIVITY_TYPE NOT IN (0, 24, 25)");
         const auto dates =

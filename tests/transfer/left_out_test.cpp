@@ -96,32 +96,46 @@ TEST_F(LeftOutTest, TheLastAttemptTheLimitAllowsLeavesOut) {
     EXPECT_TRUE(LogHas("without its dates, left out on attempt 2: ")) << LogText();
 }
 
-// A copy whose dates were left out keeps the DM's stamps: where its source
-// has no profile date, that stamp is no sign the run wrote them, and the
-// untouched copy a cut run left is removed and built anew, not kept as
-// edited. The run is cut at the copy's security, its removal refused.
+// A copy whose dates were left out keeps the DM's stamps, and the DM's own
+// rows of it that tell them from an edit: the untouched copy a cut run left
+// is removed and built anew, not kept as edited, whether its source has a
+// profile date or not, and whether the run was cut at the copy's security
+// or after its history (at its arrival entry). Its removal is refused at the
+// cut.
 TEST_F(LeftOutTest, DatesLeftOutAreNoSignTheRunWroteThem) {
     StartProgram();
-    const int32_t source = MakeDocument();
-    Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_PRF_EDIT_DATE = NULL WHERE DOCNUMBER = " + to_string(source));
-    Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").Before([this] {
-        clock_.Advance(std::chrono::seconds(2));
-    });
-    Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("SET CREATION_DATE = TRY_CAST")
-        .FailStatement(547, "The statement conflicted with a constraint.");
-    RefuseOnce("ARCHIVE", "SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING)");
-    RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
-    EXPECT_EQ(TransferOn(source, {2, 0}), 0) << LogText();
-    ASSERT_EQ(Documents("ARCHIVE"), 1) << LogText();
-    Faults().Clear();
-    clock_.Advance(std::chrono::minutes(3));
-    ClearLog();
+    int index = 0;
+    for (const bool undated : {true, false}) {
+        for (const char* cut : {"SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING)", "'Copied from #"}) {
+            SCOPED_TRACE(std::string(undated ? "no profile date, " : "") + "cut at " + cut);
+            const int32_t source = MakeDocument("Lease " + to_string(++index));
+            if (undated) {
+                Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_PRF_EDIT_DATE = NULL WHERE DOCNUMBER = " +
+                                to_string(source));
+            }
+            Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").Before([this] {
+                clock_.Advance(std::chrono::seconds(2));
+            });
+            Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("SET CREATION_DATE = TRY_CAST")
+                .FailStatement(547, "The statement conflicted with a constraint.");
+            RefuseOnce("ARCHIVE", cut);
+            RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
+            EXPECT_EQ(TransferOn(source, {2, 0}), 0) << LogText();
+            ASSERT_EQ(Documents("ARCHIVE"), 1) << LogText();
+            Faults().Clear();
+            clock_.Advance(std::chrono::minutes(3));
+            ClearLog();
 
-    EXPECT_GT(TransferOn(source, {0, 0}), 0) << LogText();
+            const int32_t copy = TransferOn(source, {0, 0});
 
-    EXPECT_TRUE(LogHas("left by an interrupted run - removing it")) << LogText();
-    EXPECT_FALSE(LogHas("edited after that run")) << LogText();
-    EXPECT_EQ(Documents("ARCHIVE"), 1);
+            EXPECT_GT(copy, 0) << LogText();
+            EXPECT_TRUE(LogHas("left by an interrupted run - removing it")) << LogText();
+            EXPECT_FALSE(LogHas("edited after that run")) << LogText();
+            EXPECT_EQ(Documents("ARCHIVE"), 1);
+            ASSERT_TRUE(removal_->RemoveDocument("ARCHIVE", copy, "ARCHIVE"));
+            ASSERT_TRUE(program_->ConnectLibrary("DOCS"));
+        }
+    }
 }
 
 // A Move whose copy went without something a failure that recurred left out

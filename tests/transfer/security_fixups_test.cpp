@@ -10,18 +10,6 @@ using std::to_string;
 
 class SecurityFixupsTest : public TransferTest {
 protected:
-    // The target's SECURITY rows of a document as "id:rights", ids by
-    // USER_ID or GROUP_ID, "0" for the no-trustees row.
-    std::vector<std::string> Trustees(const std::string& library, int32_t doc) {
-        auto rows = Db(library).Query(
-            "SELECT COALESCE(P.USER_ID, G.GROUP_ID, CAST(S.PERSONORGROUP AS TEXT)), S.ACCESSRIGHTS FROM "
-            "DOCSADM.SECURITY S JOIN DOCSADM.PROFILE R ON R.SYSTEM_ID = S.THING LEFT JOIN DOCSADM.PEOPLE P ON "
-            "P.SYSTEM_ID = S.PERSONORGROUP LEFT JOIN DOCSADM.GROUPS G ON G.SYSTEM_ID = S.PERSONORGROUP WHERE "
-            "R.DOCNUMBER = " + to_string(doc) + " ORDER BY 1");
-        std::vector<std::string> out;
-        for (auto& r : rows.rows) out.push_back(dmsim::AsText(r[0]) + ":" + dmsim::AsText(r[1]));
-        return out;
-    }
     int32_t MakeSecured(std::vector<dmsim::TrusteeSpec> trustees, const std::string& name = "Secured") {
         dmsim::DocumentSpec spec;
         spec.name = name;

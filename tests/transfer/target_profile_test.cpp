@@ -205,6 +205,107 @@ TEST_F(TargetProfileTest, AParkedNameGoesBackToTheCopyThatKeepsIt) {
     }
 }
 
+// A run that parks an earlier copy's name itself, killed at any statement
+// of the target from its record of the park to the give-back of the name,
+// or whose give-back is refused: the next run gives the name back to the
+// copy that keeps it, and leaves no parked name and no record of one. The
+// new copy lacks a version on every try, so the earlier copy keeps its
+// name each time; but where the next run's new copy stands and the earlier
+// one cannot be removed, the new copy keeps the name, and the earlier one
+// its parked name with its record.
+TEST_F(TargetProfileTest, ARunThatParksANameAndIsCutAnywhereLeavesItToTheNext) {
+    site_.Library("ARCHIVE").Parameter("DOCSParms.UniqueDocNames", true);
+    StartProgram();
+    // The records of copy's parked name.
+    auto records = [this](const std::string& copy) {
+        return Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.ACTIVITYLOG WHERE ACTIVITY_DESC = 'Name parked while "
+                                "a new copy is built' AND REF_DOCUMENT = -" + copy);
+    };
+    auto lackAVersion = [this] {
+        Faults().On(dmsim::op::kProfileAddVersion).ForLibrary("ARCHIVE").OnCall(2).Refuse(-1, "refused");
+    };
+    int index = 0;
+    // Killed at the k-th statement from the park (0: the give-back refused
+    // instead); false when the run ended before it. With `beside`, the next
+    // run's copy stands beside the earlier one.
+    auto trial = [&](int k, bool beside) {
+        Faults().Clear();
+        const std::string name = "Parked lease " + to_string(++index);
+        const int32_t source = MakeDocument(name);
+        const int32_t copy = Transfer(source);
+        EXPECT_GT(copy, 0) << LogText();
+        const std::string m = to_string(copy);
+        // Edited since, so archived again.
+        Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = '2031-01-01 10:00:00.000' WHERE DOCNUMBER = " +
+                        to_string(source));
+        lackAVersion();
+        int statements = 0;
+        bool counting = false, killed = false;
+        Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("Name parked while").Times(1).Before(
+            [&] { counting = true; });
+        if (k == 0) {
+            // The rollback's give-back and the one that follows it.
+            Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").ForStatement("SET DOCNAME = '" + name + "' WHERE")
+                .FailStatement(50000, "refused");
+        } else {
+            Faults().On(dmsim::op::kSqlExecute).ForLibrary("ARCHIVE").Before([&] {
+                if (!counting || ++statements != k) return;
+                killed = true;
+                throw platform::ProcessEnded(137);
+            });
+        }
+        ClearLog();
+        try {
+            TransferOn(source, {0, 0});
+        } catch (const platform::ProcessEnded&) {
+        }
+        Faults().Clear();
+        if (k > 0 && !killed) return false;
+        if (k == 0) {
+            // The record stays with the name it could not give back.
+            EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name + " (#" + m + " replaced)") << LogText();
+            EXPECT_EQ(records(m), 1);
+        }
+        // The next run, in a program of its own.
+        StartProgram();
+        if (beside) {
+            RefuseOnce("ARCHIVE", "SELECT P.STATUS, A.APPLICATION FROM");
+        } else {
+            lackAVersion();
+        }
+
+        const int32_t result = Transfer(source);
+
+        const auto named = Named("ARCHIVE", name);
+        EXPECT_EQ(named.size(), 1u) << LogText();
+        if (named.size() != 1) return true;
+        if (beside) {
+            EXPECT_NE(named[0], copy) << LogText();
+            EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), name + " (#" + m + " replaced)") << LogText();
+            EXPECT_EQ(records(m), 1);
+            return true;
+        }
+        EXPECT_EQ(result, 0) << LogText();
+        EXPECT_EQ(named[0], copy) << LogText();
+        EXPECT_EQ(Count("ARCHIVE", "SELECT COUNT(*) FROM DOCSADM.PROFILE WHERE DOCNAME LIKE '% replaced)'"), 0);
+        EXPECT_EQ(records(m), 0);
+        return true;
+    };
+    int killedAt = 0;
+    for (int k = 1; !HasFailure(); ++k) {
+        SCOPED_TRACE("killed at statement " + to_string(k) + " from the park");
+        if (!trial(k, false)) break;
+        killedAt = k;
+    }
+    EXPECT_GT(killedAt, 3);
+    {
+        SCOPED_TRACE("the give-back refused");
+        trial(0, false);
+    }
+    SCOPED_TRACE("the next copy stands beside the earlier one");
+    trial(3, true);
+}
+
 // A name no run parked is never cut, however it reads: a source named as a
 // parked copy would be is archived again under its own name.
 TEST_F(TargetProfileTest, ANameNoRunParkedStaysAsItIs) {

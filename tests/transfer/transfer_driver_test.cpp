@@ -250,6 +250,9 @@ TEST_F(TransferDriverTest, AnUnreadableProfileOfAnExistingRowKeepsTheArchiveCopy
     EXPECT_TRUE(LogHas("Error: Unable to open the profile of document #" + to_string(source)));
 }
 
+// A source without a content edit date ("") leaves its copy the DM's stamp
+// of the run that made it: the copy counts as edited only with a date after
+// that run ("" for the copy: as its run left it).
 TEST_F(TransferDriverTest, AnEarlierCopyEditedAMinuteBoundaryLaterStaysAndIsTheResult) {
     StartProgram();
     struct Case {
@@ -265,9 +268,16 @@ TEST_F(TransferDriverTest, AnEarlierCopyEditedAMinuteBoundaryLaterStaysAndIsTheR
         {"2021-03-01 10:00:00", "2021-03-02 09:00:00", true},
         {"2021-03-01 10:00:00", "2021-03-01 10:00:30", false, true},
         {"2021-03-01 10:00:00", "2021-03-03 09:00:00", true, true},
+        {"", "", false},
+        {"", "2031-03-01 10:00:00", true},
     };
+    int index = 0;
     for (const auto& c : cases) {
-        const int32_t source = MakeDocument(std::string("Doc ") + c.copy);
+        const std::string name = "Doc " + std::to_string(++index);
+        const int32_t source = MakeDocument(name);
+        if (!*c.source) {
+            Sql("DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = NULL WHERE DOCNUMBER = " + to_string(source));
+        }
         if (c.transferred) Window().OptionTransfer.Select();
         const int32_t copy = CopyOnce(source);
         if (c.transferred) {
@@ -275,17 +285,25 @@ TEST_F(TransferDriverTest, AnEarlierCopyEditedAMinuteBoundaryLaterStaysAndIsTheR
             Sql("DOCS", "UPDATE DOCSADM.PROFILE SET STATUS = 0, READONLY = 'N', PD_OBJ_TYPE = '0' WHERE DOCNUMBER = " +
                             to_string(source));
         }
-        SetEdited("DOCS", source, c.source);
-        SetEdited("ARCHIVE", copy, c.copy);
+        if (*c.source) SetEdited("DOCS", source, c.source);
+        if (*c.copy) SetEdited("ARCHIVE", copy, c.copy);
         Sql("DOCS", "UPDATE DOCSADM.PROFILE SET DOCNAME = 'Renamed' WHERE DOCNUMBER = " + to_string(source));
         const int64_t before = Documents("ARCHIVE");
         // Either way the result is the copy's number: kept, or replaced and
         // its number taken over.
         EXPECT_EQ(Transfer(source), copy) << c.copy << "\n" << LogText();
-        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), c.kept ? std::string("Doc ") + c.copy : "Renamed") << c.copy;
+        EXPECT_EQ(Column("ARCHIVE", copy, "DOCNAME"), c.kept ? name : "Renamed") << c.copy;
         EXPECT_EQ(Documents("ARCHIVE"), before);
         EXPECT_EQ(LogHas("was edited more recently than document #" + to_string(source)), c.kept);
         ClearLog();
+        if (!*c.source && !c.kept) {
+            // Nor does a Move of it stop at its copy: the source goes.
+            Window().OptionMove.Select();
+            EXPECT_EQ(Transfer(source), copy) << LogText();
+            EXPECT_FALSE(Exists("DOCS", source)) << LogText();
+            Window().OptionCopy.Select();
+            ClearLog();
+        }
     }
 }
 
