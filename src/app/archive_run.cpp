@@ -462,13 +462,14 @@ ArchiveRun::Turn ArchiveRun::TargetTurn(int entry) {
             return endWithEntryNormal(Turn::Next);
         }
         rightsChecked_[entry] = true;
+        // It answers: the summary names it no more, however it went down.
+        const auto same = [&](const std::string& t) { return Upper(t) == Upper(target); };
+        unreachedTargets_.erase(std::remove_if(unreachedTargets_.begin(), unreachedTargets_.end(), same),
+                                unreachedTargets_.end());
         // Reached for the first time in this run: what killed runs left
         // there goes before it gets documents.
         if (const auto at = std::find(untidied_.begin(), untidied_.end(), target); at != untidied_.end()) {
             untidied_.erase(at);
-            const auto same = [&](const std::string& t) { return Upper(t) == Upper(target); };
-            unreachedTargets_.erase(std::remove_if(unreachedTargets_.begin(), unreachedTargets_.end(), same),
-                                    unreachedTargets_.end());
             TidyTarget(target, w.CheckLogMethod.Value());
         }
     }

@@ -41,17 +41,20 @@ protected:
         EXPECT_EQ(ui_.Messages().back().prompt, summary);
         EXPECT_EQ(CountLines(summary), 1u) << LogText();
     }
-    // A looping run over every target but DOCS, Archive2 down, with a loop
-    // delay of one second: atWait is told of each wait by its number, and
-    // the run is cancelled at the wait numbered last.
-    void LoopWithArchive2Down(int last, const std::function<void(int)>& atWait) {
+    // A looping run over every target but DOCS, with a loop delay of one
+    // second, Archive2 down from the start where asked: atWait is told of
+    // each wait by its number, and the run is cancelled at the wait
+    // numbered last.
+    void LoopOverEveryTarget(int last, const std::function<void(int)>& atWait, bool archive2Down = true) {
         OpenApp();
         ASSERT_TRUE(Load());
         auto& box = window_->LibBox;
         for (int i = 0; i < box.Count(); ++i) box.SetChecked(i, box.Item(i).text != "DOCS");
         window_->CheckLoop.SetValue(1);
         window_->TextLoopDelay.SetText("1");
-        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+        if (archive2Down) {
+            emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+        }
         int waits = 0;
         window_->LabelStatus.changed.Connect([&] {
             if (window_->LabelStatus.Caption().rfind("Waiting", 0) != 0) return;
@@ -59,8 +62,9 @@ protected:
             if (waits == last) form_->Button_Exit_Click();
         });
         Go();
-        ASSERT_GE(waits, last);
+        EXPECT_GE(waits, last);
     }
+    void LoopWithArchive2Down(int last, const std::function<void(int)>& atWait) { LoopOverEveryTarget(last, atWait); }
     // The site as it was for the next case of a table: nothing queued, a
     // fresh transfer script, an empty log.
     void NextCase() {
@@ -1368,6 +1372,54 @@ TEST_F(ArchiveRunTest, ALoopServesATargetThatComesBack) {
     EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "gone");
     EXPECT_EQ(CountLines("Error: unable to connect to library Archive2"), 1u) << LogText();
     EXPECT_TRUE(window_->LibBox.Item(2).checked);
+}
+
+// A target down when a looping run begins, whose only rows another
+// computer holds, has no rows waiting for this one: it stays in the run,
+// and is served at the first pass after those rows come free and it
+// answers.
+TEST_F(ArchiveRunTest, ADownTargetWhoseRowsAnotherComputerHoldsStaysInTheLoop) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    Queue("DOCS", "Archive2", {3});
+    site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET STATUS = -1, LOCKED_BY = 'OTHERPC' WHERE SID = 3");
+    LoopWithArchive2Down(3, [this](int wait) {
+        if (wait != 1) return;
+        emulator_->Faults().Clear();
+        site_.Sql("DOCS", "UPDATE DOCSADM.NEEDS_ARCHIVING SET STATUS = 0, LOCKED_BY = NULL WHERE SID = 3");
+    });
+    std::vector<std::pair<std::string, int32_t>> served;
+    for (const auto& call : transfer_.calls) served.emplace_back(call.target, call.docNumber);
+    EXPECT_EQ(served, (std::vector<std::pair<std::string, int32_t>>{{"ARCHIVE", 1}, {"Archive2", 3}})) << LogText();
+    EXPECT_EQ(QueueState("DOCS", "Archive2", 3), "gone");
+}
+
+// A target that goes down at its turn is left out; checked again by the
+// user and answering at the next pass, it is served, and the summary does
+// not name it as one the run could not reach.
+TEST_F(ArchiveRunTest, ALeftOutTargetServedLaterIsNotNamedUnreached) {
+    Describe();
+    Queue("DOCS", "ARCHIVE", {1});
+    Queue("DOCS", "Archive2", {3});
+    // Reached at the start, down once ARCHIVE's turn has begun.
+    transfer_.during = [this](int32_t) {
+        emulator_->Faults().On(dmsim::op::kLibraryConnect).ForLibrary("Archive2").Raise(-1, "DM", "offline");
+    };
+    LoopOverEveryTarget(
+        2,
+        [this](int wait) {
+            if (wait != 1) return;
+            emulator_->Faults().Clear();
+            transfer_.during = nullptr;
+            window_->LibBox.SetChecked(2, true);
+        },
+        false);
+    std::vector<std::pair<std::string, int32_t>> served;
+    for (const auto& call : transfer_.calls) served.emplace_back(call.target, call.docNumber);
+    EXPECT_EQ(served, (std::vector<std::pair<std::string, int32_t>>{{"ARCHIVE", 1}, {"Archive2", 3}})) << LogText();
+    EXPECT_EQ(CountLines("Error: unable to connect to library Archive2"), 1u) << LogText();
+    EXPECT_EQ(CountLines("Transfer complete from library DOCS"), 1u) << LogText();
+    EXPECT_EQ(CountLines("could not be reached"), 0u) << LogText();
 }
 
 // A looping run leaves out, for the rest of the run, a target it cannot
