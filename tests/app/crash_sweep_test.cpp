@@ -38,6 +38,10 @@ const Mode kModes[] = {
     // An available source with a user's check-out row: whatever a kill
     // interrupts, it is left available.
     {"CrashCopyAvailable", {"/E", "/P", "/A"}, {"ARCHIVE"}, "", {kAvailableWithCheckOut}, true},
+    // Sources without a content edit date; and an archive of unique names
+    // whose earlier copies make way, their names parked meanwhile.
+    {"CrashCopyUndated", {"/E", "/P", "/A"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}, false, "undated"},
+    {"CrashCopyUnique", {"/E", "/P", "/A"}, {"ARCHIVE"}, "", {6, 7, 12, 13, 18}, false, "unique"},
 };
 
 std::vector<int64_t> Kills(const Mode& mode) {

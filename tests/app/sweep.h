@@ -60,6 +60,11 @@ struct Mode {
     std::vector<int32_t> queued;
     // Every statement is tried, in the short form of a sweep too.
     bool everyStatement = false;
+    // How the mode's site differs: "undated", its queued sources have no
+    // content edit date; "unique", ARCHIVE refuses a second document of a
+    // name and holds a copy of each queued source, edited since, so that
+    // the run parks each copy's name while it builds the new one.
+    const char* prepare = "";
 };
 
 inline std::string Env(const char* name) {
@@ -238,6 +243,33 @@ private:
                 std::string("INSERT INTO DOCSADM.KEST_SETTINGS (MASTER_KEY, SECTION_KEY, SUB_KEY, KEY_TYPE, INT_VAL) "
                             "VALUES ('Dorvane for DodiDida dIRAZ', 'General', '") +
                     mode.setting + "', 2, 1);");
+        }
+        std::string queued;
+        for (int32_t doc : mode.queued) queued += (queued.empty() ? "" : ", ") + std::to_string(doc);
+        const std::string prepare = mode.prepare;
+        if (prepare == "undated") {
+            Sql(p.site, "DOCS", "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = NULL WHERE DOCNUMBER IN (" + queued + ");");
+        } else if (prepare == "unique") {
+            auto spec = dmsim::ReadSiteFile(p.site / dmsim::kSiteFileName);
+            for (auto& [name, value] : spec.Find("ARCHIVE")->properties) {
+                if (name == "DOCSParms.UniqueDocNames") value = dm::Variant(true);
+            }
+            dmsim::WriteSiteFile(p.site / dmsim::kSiteFileName, spec);
+            // The earlier copies, made by a run of the mode; then the
+            // sources edited, still long ago, and queued again.
+            SweepSite earlier(p.site, mode);
+            EXPECT_EQ(earlier.Run().process.exitCode, 0) << mode.name << ": the earlier copies";
+            const fs::path made = dir_.path() / (std::string(mode.name) + "Copied");
+            dmsim::CopySite(earlier.Site(), made);
+            p.site = made;
+            Sql(p.site, "DOCS",
+                "UPDATE DOCSADM.PROFILE SET LAST_EDIT_DATE = datetime('2021-06-01 09:00:00', '+' || DOCNUMBER || "
+                "' days') WHERE DOCNUMBER IN (" + queued + ");");
+            for (const auto& target : mode.targets) {
+                std::vector<std::string> queue = {"queue", p.site.string(), "DOCS", target};
+                for (int32_t doc : mode.queued) queue.push_back(std::to_string(doc));
+                RunDmsite(queue);
+            }
         }
         return p;
     }
