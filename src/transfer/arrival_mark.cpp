@@ -1,7 +1,6 @@
 #include "transfer/arrival_mark.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/activity_marks.h"
 #include "core/program.h"
@@ -82,9 +81,8 @@ std::optional<RunStamps> ReadRunStamps(core::Program& p, const ArrivalMark& mark
 
 CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const SourceEdits& sourceNow,
                        const RunStamps& run) {
-    // The DM stamps and its rows' START_DATE are whole seconds; a source's
-    // date may carry milliseconds.
-    auto second = [](double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); };
+    // A source's date may carry milliseconds; the DM's stamps are whole
+    // seconds (WholeSecond).
     const double dated[] = {DaySerial(copy.Content), DaySerial(copy.Profile)};
     if (mark.DatesRecorded) {
         // What the run wrote or left, recorded with the write: past it no
@@ -105,7 +103,7 @@ CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const S
             if (dated[i] < 0) continue;
             if (run.Latest < 0) {
                 untold = true;
-            } else if (second(dated[i]) > second(run.Latest)) {
+            } else if (WholeSecond(dated[i]) > WholeSecond(run.Latest)) {
                 return CopyEdit::Edited;
             }
         }
@@ -129,11 +127,11 @@ CopyEdit JudgeCopyEdit(const ArrivalMark& mark, const SourceEdits& copy, const S
             edited = true;
         } else if (!mark.EditsKnown && !run.DmRows) {
             // Its run wrote the dates last, as its source had them then.
-            if (source[i] >= 0 && second(dated[i]) == second(source[i])) continue;
+            if (source[i] >= 0 && WholeSecond(dated[i]) == WholeSecond(source[i])) continue;
             untold = true;
         } else if (run.Latest < 0) {
             untold = true;
-        } else if (second(dated[i]) > second(run.Latest)) {
+        } else if (WholeSecond(dated[i]) > WholeSecond(run.Latest)) {
             edited = true;
         }
     }

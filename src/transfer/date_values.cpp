@@ -59,6 +59,8 @@ double DaySerial(const std::string& text) {
 
 bool SameInstant(double a, double b) { return std::llround(a * 86400000.0) == std::llround(b * 86400000.0); }
 
+int64_t WholeSecond(double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); }
+
 std::string DaySerialText(double serial) {
     char text[48];
     std::snprintf(text, sizeof text, "%.10f", serial);

@@ -38,6 +38,9 @@ std::string ExactDateColumn(int32_t databaseEngine, const std::string& column);
 double DaySerial(const std::string& text);
 // Whether two day serials name the same millisecond.
 bool SameInstant(double a, double b);
+// The whole second a day serial falls in: the DM stamps dates, and its
+// rows' START_DATE, in whole seconds.
+int64_t WholeSecond(double serial);
 // A day serial as the statement writes it, exact to the millisecond.
 std::string DaySerialText(double serial);
 

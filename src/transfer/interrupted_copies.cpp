@@ -247,26 +247,17 @@ bool DocumentTransfer::SecureKeptCopy(int32_t copy) {
     v_.TargetDocNumber = copy;
     // Written as a transfer writes it; a failure there is passed over for
     // the restriction below, and told with it.
-    core::CheckedWork stretch(p_);
-    leavable_.push_back(&stretch);
-    bool secured = false;
-    try {
-        if (Connect(v_.SourceLibrary)) {
-            const std::string rights = core::Trim(
-                Scalar("SELECT DEFAULT_RIGHTS FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber)).ToText());
-            // Only rights that read 0 leave the source open.
-            v_.SourceSecurityValue = !rights.empty() && dm::LeadingNumber(rights) == 0 ? 0 : 1;
-            v_.TrusteeRows.clear();
-            secured = (v_.SourceSecurityValue == 0 || ReadTrustees()) && Connect(t) && WriteTargetSecurity();
-        }
-    } catch (const dm::DmError&) {
-        // Counted where it was raised; told below.
-    }
-    leavable_.pop_back();
-    if (secured && !stretch.Failed()) return true;
-    const std::string cause = stretch.Cause();
-    work_->PassOver(stretch);
-    for (auto* around : leavable_) around->PassOver(stretch);
+    const PassedOver stretch = PassOverFailures([&] {
+        if (!Connect(v_.SourceLibrary)) return false;
+        const std::string rights = core::Trim(
+            Scalar("SELECT DEFAULT_RIGHTS FROM [OWNER].PROFILE WHERE DOCNUMBER = " + Num(v_.DocNumber)).ToText());
+        // Only rights that read 0 leave the source open.
+        v_.SourceSecurityValue = !rights.empty() && dm::LeadingNumber(rights) == 0 ? 0 : 1;
+        v_.TrusteeRows.clear();
+        return (v_.SourceSecurityValue == 0 || ReadTrustees()) && Connect(t) && WriteTargetSecurity();
+    });
+    if (stretch.answer && !stretch.failed) return true;
+    const std::string& cause = stretch.cause;
     if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
     if (!Connect(t)) return false;
     const std::string user = core::PassOver([&] { return core::Require(p_.session.ConnectedLibrary)->UserId(); })
@@ -277,7 +268,7 @@ bool DocumentTransfer::SecureKeptCopy(int32_t copy) {
                       "DOCNUMBER = " + c + ")")
             ? Write("INSERT INTO [OWNER].SECURITY (PERSONORGROUP, ACCESSRIGHTS, THING) SELECT PE.SYSTEM_ID, 255, "
                     "PR.SYSTEM_ID FROM [OWNER].PEOPLE PE, [OWNER].PROFILE PR WHERE PE.USER_ID = '" +
-                    core::StripQuotes(user) + "' AND PR.DOCNUMBER = " + c)
+                    core::DoubleApostrophes(user) + "' AND PR.DOCNUMBER = " + c)
             : std::nullopt;
     const std::string what = "Error: The security of document #" + c + " in library " + t +
                              " could not be made that of its source, document #" + Num(v_.DocNumber) + " of library " +

@@ -15,6 +15,22 @@ bool DocumentTransfer::LeaveOutRecurring(core::LeftOut step, const std::function
                                          const bool* done) {
     if (!work_ || !attempt_.LeavesOutRecurring()) return run();
     const std::string connected = p_.ConnectedLibraryName();
+    const PassedOver stretch = PassOverFailures(run);
+    if (!stretch.failed) return stretch.answer;
+
+    if (!done || !*done) {
+        NoteLeftOut(item.empty() ? std::string(core::LeftOutWhat(step)) : item, stretch.cause);
+        if (leaveOut) leaveOut();
+    }
+    if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
+    // The next step starts where this one would have ended.
+    if (!connected.empty() && core::Upper(p_.ConnectedLibraryName()) != core::Upper(connected)) {
+        return Connect(connected);
+    }
+    return true;
+}
+
+DocumentTransfer::PassedOver DocumentTransfer::PassOverFailures(const std::function<bool()>& run) {
     core::CheckedWork stretch(p_);
     bool answer = false;
     struct Inside {
@@ -26,24 +42,13 @@ bool DocumentTransfer::LeaveOutRecurring(core::LeftOut step, const std::function
         Inside inside(leavable_, stretch);
         answer = run();
     } catch (const dm::DmError&) {
-        // Counted where it was raised; told below.
+        // Counted where it was raised; told by the caller.
         if (!stretch.Failed()) throw;
     }
-    if (!stretch.Failed()) return answer;
-
-    const std::string cause = stretch.Cause();
-    work_->PassOver(stretch);
+    if (!stretch.Failed()) return {false, answer, ""};
+    if (work_) work_->PassOver(stretch);
     for (auto* around : leavable_) around->PassOver(stretch);
-    if (!done || !*done) {
-        NoteLeftOut(item.empty() ? std::string(core::LeftOutWhat(step)) : item, cause);
-        if (leaveOut) leaveOut();
-    }
-    if (auto& sql = p_.session.PcdSql) sql->ReleaseResults();
-    // The next step starts where this one would have ended.
-    if (!connected.empty() && core::Upper(p_.ConnectedLibraryName()) != core::Upper(connected)) {
-        return Connect(connected);
-    }
-    return true;
+    return {true, answer, stretch.Cause()};
 }
 
 void DocumentTransfer::NoteLeftOut(const std::string& what, const std::string& cause) {

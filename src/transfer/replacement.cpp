@@ -3,7 +3,6 @@
 // the new document takes over the number it is to keep. The source of a Move
 // goes last of all.
 
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -76,8 +75,7 @@ bool DocumentTransfer::StampedAfterItsRun(int32_t copy, const dm::Variant& copyE
                          "A.REF_DOCUMENT = " + Num(v_.DocNumber) + " AND RL.LIBRARY_NAME = '" +
                          core::DoubleApostrophes(v_.SourceLibrary) + "' AND " + core::LatestArrival("A"))
                       .ToText());
-    auto second = [](double serial) { return static_cast<int64_t>(std::floor(serial * 86400.0 + 1e-6)); };
-    return made < 0 || second(edited) > second(made);
+    return made < 0 || WholeSecond(edited) > WholeSecond(made);
 }
 
 // Whichever way an earlier copy was found (the source's record, a mark, the

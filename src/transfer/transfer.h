@@ -168,6 +168,17 @@ private:
     bool LeaveOutRecurring(core::LeftOut step, const std::function<bool()>& run,
                            const std::function<void()>& leaveOut = {}, const std::string& item = "",
                            const bool* done = nullptr);
+    // What a stretch run by PassOverFailures met.
+    struct PassedOver {
+        bool failed = false;  // a refusal or a DM error, passed over
+        bool answer = false;  // what the stretch answered, where it ended
+        std::string cause;    // the failure's, for the line that tells it
+    };
+    // Runs `run` as a stretch of its own: its refusals and DM errors do not
+    // fail the work around it (nor the stretches that enclose it), and are
+    // left to the caller to tell. A DM error no statement of it counted
+    // still goes up.
+    PassedOver PassOverFailures(const std::function<bool()>& run);
     // Notes what the copy goes without, told once it stands.
     void NoteLeftOut(const std::string& what, const std::string& cause);
     // Tells what the copy of a document that stands went without; a
